@@ -1,0 +1,43 @@
+// The toolkit's base classes: objects, components with an owner, events, lists of text lines.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tk {
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+// A component belongs to its owner; the owner keeps it alive (usually as a member).
+class TComponent : public TObject {
+public:
+    explicit TComponent(TComponent* owner) : owner_(owner) {}
+    TComponent* Owner() const { return owner_; }
+    std::string Name;
+
+private:
+    TComponent* owner_;
+};
+
+// An event: skipped when unset; Sender is the component that fires it.
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// An ordered list of text lines (UTF-8 in memory).
+class TStringList {
+public:
+    std::size_t Count() const { return lines_.size(); }
+    void Add(std::string line) { lines_.push_back(std::move(line)); }
+    void Clear() { lines_.clear(); }
+    const std::string& operator[](std::size_t i) const { return lines_[i]; }
+    const std::vector<std::string>& Lines() const { return lines_; }
+
+private:
+    std::vector<std::string> lines_;
+};
+
+} // namespace tk
