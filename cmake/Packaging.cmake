@@ -1,6 +1,9 @@
 # Release packages, made by `cpack` in a built tree (scripts/package does both trees):
 #   Windows trees: Pendulix-<version>-win64.zip (win32 for the 32-bit tree) holding Pendulix.exe,
 #                  a commented Pendulix.ini and LISEZMOI.txt at its top level: unzip and run;
+#                  and Pendulix-<version>-setup.exe (win32-setup for the 32-bit tree), the same
+#                  three files installed for all users in Program Files by makensis from
+#                  packaging/nsis/NSIS.template.in;
 #   Linux tree:    pendulix_<version>-<release>_<arch>.deb, the program in /usr/bin with its
 #                  desktop file and icons (the install rules of src/CMakeLists.txt).
 # The native tree also checks that the Windows text files stay Windows-1252 with CR LF.
@@ -26,14 +29,26 @@ if(WIN32)
     ${PROJECT_SOURCE_DIR}/packaging/windows/LISEZMOI.txt
     DESTINATION .)
 
-  set(CPACK_GENERATOR ZIP)
+  set(CPACK_GENERATOR ZIP NSIS)
   set(CPACK_PACKAGE_NAME Pendulix)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(CPACK_SYSTEM_NAME win64)
+    # A 64-bit installer for the 64-bit program: the 64-bit Program Files and registry.
+    set(CPACK_PENDULIX_NSIS_TARGET amd64-unicode)
+    set(CPACK_PENDULIX_NSIS_PROGRAM_FILES "$PROGRAMFILES64")
+    set(CPACK_PENDULIX_SETUP_NAME "Pendulix-${PROJECT_VERSION}-setup")
   else()
     set(CPACK_SYSTEM_NAME win32)
+    set(CPACK_PENDULIX_NSIS_TARGET x86-unicode)
+    set(CPACK_PENDULIX_NSIS_PROGRAM_FILES "$PROGRAMFILES")
+    set(CPACK_PENDULIX_SETUP_NAME "Pendulix-${PROJECT_VERSION}-win32-setup")
   endif()
   set(CPACK_PACKAGE_FILE_NAME "Pendulix-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}")
+  set(CPACK_PENDULIX_NSIS_ICON ${PROJECT_SOURCE_DIR}/src/platform/win32/Pendulix.ico)
+  # The installer's script is ours (NSIS.template.in, found on the module path): the generator's
+  # own would replace Pendulix.ini on update and delete it on removal.
+  list(PREPEND CMAKE_MODULE_PATH ${PROJECT_SOURCE_DIR}/packaging/nsis)
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/nsis/CPackPerGenerator.cmake)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
   set(CPACK_SOURCE_PACKAGE_FILE_NAME "Pendulix-${PROJECT_VERSION}-source")
 else()

@@ -96,9 +96,12 @@ def check_window(checks, w):
 def check_resources(wine, checks):
     status, carried = wine.inspect("resources", str(wine.exe))
     checks.equal("reading the program's resources", status, 0)
-    for key in ("icon", "manifest", "manifest_common_controls_6", "manifest_dpi_aware",
-                "manifest_as_invoker"):
+    for key in ("icon", "manifest", "manifest_common_controls_6", "manifest_dpi_aware"):
         checks.equal(f"resources: {key}", carried.get(key), "1")
+    # An administrator gets the elevation prompt and a clock that can be set; a standard user
+    # starts without one and sees the refusal.
+    checks.equal("resources: requested execution level",
+                 carried.get("manifest_execution_level"), "highestAvailable")
     checks.equal("product name", carried.get("product_name"), "Pendulix")
     checks.equal("product version", carried.get("product_version"), "1.0.0")
     checks.true("a description in French", "à l'heure" in carried.get("file_description", ""))

@@ -163,6 +163,20 @@ std::string VersionString(const std::vector<char>& block, const wchar_t* name) {
     return Utf8(std::wstring(value, size - 1));
 }
 
+// The level that requestedExecutionLevel asks for, empty when the manifest asks for none.
+std::string ExecutionLevel(const std::string& manifest) {
+    const std::size_t element = manifest.find("<requestedExecutionLevel");
+    if (element == std::string::npos)
+        return {};
+    const std::size_t end = manifest.find('>', element);
+    const std::size_t attribute = manifest.find("level=\"", element);
+    if (attribute == std::string::npos || attribute > end)
+        return {};
+    const std::size_t first = attribute + 7;
+    const std::size_t last = manifest.find('"', first);
+    return last == std::string::npos ? std::string() : manifest.substr(first, last - first);
+}
+
 int Resources(const char* exe) {
     const std::wstring path = Wide(exe);
     HMODULE module = LoadLibraryExW(path.c_str(), nullptr,
@@ -186,7 +200,7 @@ int Resources(const char* exe) {
               : 0);
     Print("manifest_dpi_aware",
           text.find("<dpiAware>true</dpiAware>") != std::string::npos ? 1 : 0);
-    Print("manifest_as_invoker", text.find("\"asInvoker\"") != std::string::npos ? 1 : 0);
+    Print("manifest_execution_level", ExecutionLevel(text));
     FreeLibrary(module);
 
     DWORD ignored = 0;
