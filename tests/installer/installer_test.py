@@ -8,8 +8,8 @@ thrown away at the end) goes through a life: silent install, update over changed
 log, update with the log-on component, a silent run of the installed program against the
 fixture time server, update that keeps the component, update that drops it, silent uninstall,
 and an install removed whole with /EFFACER. Each step starts from what the previous ones left,
-so the first failure ends the test. Last, schtasks.exe is replaced by a recorder, to
-read the task definition that the installer hands over. Restarts itself in that sandbox when called from outside it.
+so the first failure ends the test. Last, schtasks.exe is replaced by a recorder, to read the
+task definition that the installer hands over. Restarts itself in that sandbox.
 """
 import os
 import shutil
@@ -81,7 +81,9 @@ class SchtasksRecorder:
         calls = []
         for part in text.split("call: ")[1:]:
             arguments, _, rest = part.partition("\n")
-            xml = rest.split("xml:\n", 1)[1].split("\nend xml\n", 1)[0] if "xml:\n" in rest else None
+            xml = None
+            if rest.startswith("xml:\n"):
+                xml = rest[len("xml:\n"):].split("\nend xml\n", 1)[0]
             calls.append((arguments.strip(), xml))
         return calls
 
@@ -115,7 +117,8 @@ def uninstaller_running():
 
 def uninstall(env, *options):
     done = wine(WIN_UNINSTALLER, "/S", *options, env=env)
-    harness.check(done.returncode == 0, f"uninstaller ended with {done.returncode}: {done.stderr!r}")
+    harness.check(done.returncode == 0,
+                  f"uninstaller ended with {done.returncode}: {done.stderr!r}")
     deadline = time.monotonic() + INSTALL_BOUND
     time.sleep(0.2)
     while uninstaller_running() or (install_dir() / "Uninstall.exe").exists():
