@@ -4,10 +4,10 @@
   installer_test.py FOLDER VERSION    FOLDER holds the one Pendulix-*-setup.exe to try
 
 One Wine prefix of its own (scripts/sandbox --isolate --wine: a layer over the shared prefix,
-thrown away at the end) goes through a life: silent install, update over changed settings and a
-log, update with the log-on component, a silent run of the installed program against the
-fixture time server, update that keeps the component, update that drops it, silent uninstall,
-and an install removed whole with /EFFACER. Each step starts from what the previous ones left,
+thrown away at the end) goes through a life: an unknown option refused, silent install, update
+over changed settings and a log, update with the log-on component, a silent run of the
+installed program against the fixture time server, update that keeps the component, update that
+drops it, silent uninstall, and an install removed whole with /EFFACER. Each step starts from what the previous ones left,
 so the first failure ends the test. Last, schtasks.exe is replaced by a recorder, to read the
 task definition that the installer hands over. Restarts itself in that sandbox.
 """
@@ -200,6 +200,11 @@ class Life:
         harness.check(b'level="requireAdministrator"' in data,
                       "the installer's manifest does not ask for the administrator's right")
 
+    def unknown_option_refused(self):
+        done = wine(str(self.setup), "/S", "/OUVERTURE=oui")
+        harness.check(done.returncode == 2, f"/OUVERTURE=oui: status {done.returncode}, not 2")
+        harness.check(not install_dir().exists(), "/OUVERTURE=oui installed all the same")
+
     def first_install(self):
         self.install()
         self.check_installed()
@@ -298,6 +303,7 @@ class Life:
 
 STEPS = [
     "installer_asks_for_elevation",
+    "unknown_option_refused",
     "first_install",
     "update_keeps_settings_and_log",
     "logon_component",
