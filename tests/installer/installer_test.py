@@ -7,9 +7,10 @@ One Wine prefix of its own (scripts/sandbox --isolate --wine: a layer over the s
 thrown away at the end) goes through a life: an unknown option refused, silent install, update
 over changed settings and a log, update with the log-on component, a silent run of the
 installed program against the fixture time server, update that keeps the component, update that
-drops it, silent uninstall, and an install removed whole with /EFFACER. Each step starts from what the previous ones left,
-so the first failure ends the test. Last, schtasks.exe is replaced by a recorder, to read the
-task definition that the installer hands over. Restarts itself in that sandbox.
+drops it, silent uninstall, and an install removed whole with /EFFACER. Each step starts from
+what the previous ones left, so the first failure ends the test. Last, schtasks.exe is replaced
+by a recorder, to read the task definition that the installer hands over. Restarts itself in
+that sandbox.
 """
 import os
 import shutil
