@@ -177,8 +177,14 @@ class ProgramDir:
         if not is_windows_program(self.program):
             env = dict(os.environ if env is None else env)
             env.setdefault("QT_QPA_PLATFORM", "offscreen")
+        if system_bus is not None:
+            if network is not None:
+                network = network.with_system_bus(system_bus)
+            else:
+                env = {**(os.environ if env is None else env),
+                       "DBUS_SYSTEM_BUS_ADDRESS": system_bus.address}
         return subprocess.Popen(
-            self.command(network),
+            self.command(network, prefix),
             cwd=cwd or self.path,
             env=env,
             stdin=subprocess.DEVNULL,
