@@ -85,6 +85,52 @@ the date. Small Qt 6 program with a French user interface.")
       "libqt6widgets6 (>= ${qt_min}), libqt6gui6 (>= ${qt_min}), libqt6core6 (>= ${qt_min}), libstdc++6, libgcc-s1, libc6")
   endif()
   set(CPACK_SOURCE_PACKAGE_FILE_NAME "pendulix-${PROJECT_VERSION}-source")
+
+  if(TARGET pendulix)
+    # What a Debian package carries beside the program: the copyright, the Debian changelog and
+    # the manual page (both gzip -9n: no name, no time stamp, as Debian wants them), the
+    # AppStream entry, and the administrator's settings in /etc as a conffile.
+    set(deb_dir ${CMAKE_BINARY_DIR}/debian-files)
+    set(PENDULIX_DEBIAN_VERSION ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/linux/changelog.Debian.in
+      ${deb_dir}/changelog.Debian @ONLY)
+    set(man_page ${PROJECT_SOURCE_DIR}/packaging/linux/pendulix.1)
+    add_custom_command(
+      OUTPUT ${deb_dir}/changelog.Debian.gz ${deb_dir}/pendulix.1.gz
+      COMMAND sh -c "gzip -9n -c changelog.Debian > changelog.Debian.gz"
+      COMMAND sh -c "gzip -9n -c '${man_page}' > pendulix.1.gz"
+      DEPENDS ${deb_dir}/changelog.Debian ${man_page}
+      WORKING_DIRECTORY ${deb_dir}
+      VERBATIM)
+    add_custom_target(pendulix_debian_files DEPENDS
+      ${deb_dir}/changelog.Debian.gz ${deb_dir}/pendulix.1.gz)
+    add_dependencies(pendulix pendulix_debian_files)
+
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/copyright ${deb_dir}/changelog.Debian.gz
+      DESTINATION share/doc/pendulix)
+    install(FILES ${deb_dir}/pendulix.1.gz DESTINATION share/man/man1)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/lintian-overrides
+      DESTINATION share/lintian/overrides RENAME pendulix)
+    install(FILES ${PROJECT_SOURCE_DIR}/share/metainfo/org.example.pendulix.metainfo.xml
+      DESTINATION share/metainfo)
+    # /etc beside the /usr prefix (the package's, also when cpack stages it elsewhere), else
+    # <prefix>/etc as GNU installs do.
+    install(CODE "
+      get_filename_component(pendulix_prefix \"\${CMAKE_INSTALL_PREFIX}\" ABSOLUTE)
+      get_filename_component(pendulix_top \"\${pendulix_prefix}\" NAME)
+      if(pendulix_top STREQUAL \"usr\")
+        get_filename_component(pendulix_etc \"\${pendulix_prefix}\" DIRECTORY)
+        string(REGEX REPLACE \"/$\" \"\" pendulix_etc \"\${pendulix_etc}\")
+        set(pendulix_etc \"\${pendulix_etc}/etc/pendulix\")
+      else()
+        set(pendulix_etc \"\${pendulix_prefix}/etc/pendulix\")
+      endif()
+      file(INSTALL DESTINATION \"\${pendulix_etc}\" TYPE FILE
+        FILES \"${PROJECT_SOURCE_DIR}/packaging/linux/Pendulix.ini\")")
+    file(WRITE ${deb_dir}/conffiles "/etc/pendulix/Pendulix.ini\n")
+    set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${deb_dir}/conffiles)
+    set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  endif()
 endif()
 
 # A tree without the program (tests only, sanitizers, fuzzing) has nothing to package.
@@ -100,4 +146,14 @@ if(PENDULIX_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING AND NOT PENDULIX_SANITIZE)
             ${PROJECT_SOURCE_DIR})
   set_tests_properties(linux.packaging.windows_files PROPERTIES
     ENVIRONMENT PYTHONDONTWRITEBYTECODE=1 TIMEOUT 30)
+endif()
+
+# The Debian package as Debian's tools see it: made by cpack into a folder of the test's own.
+if(PENDULIX_BUILD_TESTS AND TARGET pendulix)
+  add_test(NAME linux.packaging.deb
+    COMMAND sh -c "rm -rf deb-check && \"$0\" -G DEB -B deb-check >/dev/null && \"$1\" \"$2\" deb-check/pendulix_*.deb"
+            ${CMAKE_CPACK_COMMAND} ${PENDULIX_PYTHON3} ${PROJECT_SOURCE_DIR}/packaging/check-deb
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(linux.packaging.deb PROPERTIES
+    ENVIRONMENT PYTHONDONTWRITEBYTECODE=1 TIMEOUT 120)
 endif()

@@ -74,7 +74,7 @@ void TForm1::FormCreate(TObject* /*Sender*/) {
 }
 
 void TForm1::ReadSettings() {
-    const TIniFile ini(ProgramDir + "Pendulix.ini");
+    const TIniFile ini(SettingsFileName(ProgramDir));
     auto read = [&ini](const char* key, bool fallback) {
         return ini.ReadInteger("config", key, fallback ? 1 : 0) != 0;
     };

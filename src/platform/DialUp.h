@@ -13,6 +13,9 @@ bool InternetGetConnectedState(std::uint32_t& flags, std::uint32_t reserved);
 // Dials the default connection: true when the connection is up. `parentWindow` owns any
 // window the service shows.
 bool InternetAutodial(std::uint32_t flags, std::uintptr_t parentWindow);
+// True when InternetAutodialHangup has a connection to close that a person may want closed.
+// Windows: always (the service does not say). Linux: a dial-up-like or metered connection.
+bool InternetCanHangUp();
 // Hangs up a connection that InternetAutodial made.
 bool InternetAutodialHangup(std::uint32_t reserved);
 

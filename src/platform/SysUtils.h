@@ -62,5 +62,14 @@ std::string ExtractFilePath(const std::string& fileName);
 std::string ExtractFilePath(const std::string& fileName, std::string_view delimiters);
 // True when a file (not a directory) of that name exists. Names are UTF-8. backend
 bool FileExists(const std::string& fileName);
+// Creates the folder `dir` and every missing folder above it (on POSIX for the owner alone);
+// true when it is a folder afterwards. backend
+bool ForceDirectories(const std::string& dir);
+
+// Where the program's files are, given ProgramDir. Beside the program on Windows, and on Linux
+// for a portable copy (a Pendulix.ini beside the program); otherwise, on Linux, the user's
+// settings, else the administrator's, and the log in the user's state folder. backend
+std::string SettingsFileName(const std::string& ProgramDir);
+std::string LogFileName(const std::string& ProgramDir);
 
 } // namespace tk

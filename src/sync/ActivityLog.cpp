@@ -6,12 +6,6 @@
 
 using namespace tk;
 
-namespace {
-std::string LogFileName(const std::string& ProgramDir) {
-    return ProgramDir + "Pendulix.log";
-}
-} // namespace
-
 TDateTime UtcToLocalDateTime(const SYSTEMTIME& utc) {
     SYSTEMTIME local;
     UtcToLocalSystemTime(utc, local);
@@ -60,8 +54,13 @@ void AppendLogEntry(TStringList& lines, const std::string& ProgramDir, const TSe
         lines.Add(LogLine(entry, settings.CorrigeDate));
     if (lines.Count() == 0)
         return;
+    const std::string fileName = LogFileName(ProgramDir);
     try {
-        lines.SaveToFile(LogFileName(ProgramDir));
+        // The first line may also be the first file in the user's state folder.
+        const std::string folder = ExtractFilePath(fileName);
+        if (!folder.empty() && !ForceDirectories(folder))
+            throw EFCreateError("Impossible de créer le fichier " + fileName);
+        lines.SaveToFile(fileName);
     } catch (const EStreamError& e) {
         if (!settings.SilentMode)
             MessageDlg(e.Message, TMsgDlgType::mtError, mbOK);

@@ -1,5 +1,6 @@
-// The activity log Pendulix.log beside the program: read at start-up, one line per run that
-// set the clock, rewritten whole after each such run. Windows-1252 with CR LF on every system.
+// The activity log Pendulix.log (beside the program, or where the platform keeps it: see
+// LogFileName): read at start-up, one line per run that set the clock, rewritten whole after
+// each such run, its folder made when missing. Windows-1252 with CR LF on every system.
 #pragma once
 
 #include "platform/Classes.h"

@@ -18,6 +18,9 @@ bool EnsureConnection(bool AutoConnect, std::uintptr_t window) {
 }
 
 void DisconnectIfWanted(bool AskDisconnect, bool AutoDisconnect) {
+    // A question whose Yes could close nothing would only mislead.
+    if (!(AskDisconnect || AutoDisconnect) || !InternetCanHangUp())
+        return;
     int answer = mrNo;
     if (AskDisconnect)
         answer = MessageDlg("Voulez-vous fermer la connexion à Internet ?",

@@ -9,5 +9,6 @@ bool IsConnected();
 // The connection stage: true when a connection exists or was dialled (unattended with
 // AutoConnect; `window` owns whatever the dialling service shows); false: the run ends.
 bool EnsureConnection(bool AutoConnect, std::uintptr_t window);
-// The hang-up stage: asks first with AskDisconnect, hangs up at once with AutoDisconnect.
+// The hang-up stage: asks first with AskDisconnect, hangs up at once with AutoDisconnect; no
+// question and nothing to do when the system has no connection that can be closed.
 void DisconnectIfWanted(bool AskDisconnect, bool AutoDisconnect);

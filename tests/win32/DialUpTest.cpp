@@ -24,4 +24,9 @@ TEST(DialUp, AutodialAndHangupReturnWinInetsAnswer) {
     EXPECT_EQ(tk::InternetAutodialHangup(0), hungUp);
 }
 
+TEST(DialUp, SomethingCanAlwaysBeHungUp) {
+    // WinInet does not say what a hang-up would close: the question stays as it always was.
+    EXPECT_TRUE(tk::InternetCanHangUp());
+}
+
 } // namespace

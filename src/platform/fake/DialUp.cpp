@@ -32,6 +32,11 @@ bool InternetAutodial(std::uint32_t flags, std::uintptr_t parentWindow) {
     return up;
 }
 
+bool InternetCanHangUp() {
+    fake::Journal().push_back("InternetCanHangUp()");
+    return fake::TheDialUp().canHangUp;
+}
+
 bool InternetAutodialHangup(std::uint32_t reserved) {
     fake::Journal().push_back("InternetAutodialHangup(" + std::to_string(reserved) + ")");
     fake::TheDialUp().connected = false;

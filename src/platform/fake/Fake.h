@@ -47,6 +47,7 @@ Clock& TheClock();
 struct DialUpService {
     bool connected = true;    // what InternetGetConnectedState answers
     bool dialSucceeds = true; // what InternetAutodial answers
+    bool canHangUp = true;    // what InternetCanHangUp answers
 };
 DialUpService& TheDialUp();
 

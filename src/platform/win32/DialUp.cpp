@@ -18,6 +18,10 @@ bool InternetAutodial(std::uint32_t flags, std::uintptr_t parentWindow) {
     return ::InternetAutodial(flags, reinterpret_cast<HWND>(parentWindow)) != FALSE;
 }
 
+bool InternetCanHangUp() {
+    return true;
+}
+
 bool InternetAutodialHangup(std::uint32_t reserved) {
     return ::InternetAutodialHangup(reserved) != FALSE;
 }

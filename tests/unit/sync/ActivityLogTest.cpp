@@ -190,6 +190,22 @@ TEST_F(ActivityLogTest, AFileThatCannotBeCreatedIsReportedAndTheOldLogKept) {
     EXPECT_EQ(tk::fake::Dialogs()[0].text, "Impossible de créer le fichier " + log_.string());
 }
 
+TEST_F(ActivityLogTest, TheFirstLineMakesTheLogsFolder) {
+    programDir_ = (Dir() / "state" / "pendulix").string() + "/";
+    LoadAndAppend();
+    EXPECT_EQ(Read(Dir() / "state" / "pendulix" / "Pendulix.log"), NewLine);
+    EXPECT_TRUE(tk::fake::Dialogs().empty());
+}
+
+TEST_F(ActivityLogTest, AFolderThatCannotBeMadeIsReportedWithTheLogsPath) {
+    Write(Dir() / "state", "a file where the folder should be");
+    programDir_ = (Dir() / "state" / "pendulix").string() + "/";
+    LoadAndAppend();
+    ASSERT_EQ(tk::fake::Dialogs().size(), 1u);
+    EXPECT_EQ(tk::fake::Dialogs()[0].text,
+              "Impossible de créer le fichier " + programDir_ + "Pendulix.log");
+}
+
 TEST_F(ActivityLogTest, AReadOnlyFolderIsReportedAndTheOldLogKept) {
     Write(log_, "old\r\n");
     const pid_t child = fork();

@@ -15,6 +15,7 @@ struct DialCase {
     std::vector<std::string> calls; // the dial-up calls and the question, in order
     bool clockSet;
     bool silent = false;
+    bool canHangUp = true; // whether the system has a connection to close
 };
 
 // A failing row is named, not dumped as bytes.
@@ -25,28 +26,29 @@ void PrintTo(const DialCase& c, std::ostream* os) {
 const std::string Ask = "dialog Confirmation: Voulez-vous fermer la connexion à Internet ?";
 const std::string State = "InternetGetConnectedState(0)";
 const std::string Hangup = "InternetAutodialHangup(0)";
+const std::string CanHangUp = "InternetCanHangUp()";
 
 const DialCase dialCases[] = {
-    {"ConnectedAskedYes", "", Line::Connected, tk::mrYes, {State, Ask, Hangup}, true},
-    {"ConnectedAskedNo", "", Line::Connected, tk::mrNo, {State, Ask}, true},
-    {"ConnectedAskedCancelled", "", Line::Connected, tk::mrCancel, {State, Ask}, true},
+    {"ConnectedAskedYes", "", Line::Connected, tk::mrYes, {State, CanHangUp, Ask, Hangup}, true},
+    {"ConnectedAskedNo", "", Line::Connected, tk::mrNo, {State, CanHangUp, Ask}, true},
+    {"ConnectedAskedCancelled", "", Line::Connected, tk::mrCancel, {State, CanHangUp, Ask}, true},
     {"AskingWinsOverAutoDisconnect",
      "AutoDisconnect=1",
      Line::Connected,
      tk::mrNo,
-     {State, Ask},
+     {State, CanHangUp, Ask},
      true},
     {"DialledWithTheUserWatching",
      "",
      Line::Dialled,
      tk::mrYes,
-     {State, "InternetAutodial(0, Form1)", Ask, Hangup},
+     {State, "InternetAutodial(0, Form1)", CanHangUp, Ask, Hangup},
      true},
     {"DialledUnattended",
      "AutoConnect=1",
      Line::Dialled,
      tk::mrNo,
-     {State, "InternetAutodial(2, Form1)", Ask},
+     {State, "InternetAutodial(2, Form1)", CanHangUp, Ask},
      true},
     {"DialFailsEndsTheRun",
      "AutoConnect=1",
@@ -58,14 +60,38 @@ const DialCase dialCases[] = {
      "AskDisconnect=0\r\nAutoDisconnect=1",
      Line::Dialled,
      tk::mrYes,
-     {State, "InternetAutodial(0, Form1)", Hangup},
+     {State, "InternetAutodial(0, Form1)", CanHangUp, Hangup},
      true},
     {"NeitherAskNorHangUp", "AskDisconnect=0", Line::Connected, tk::mrYes, {State}, true},
+    {"NothingToCloseNoQuestion",
+     "",
+     Line::Connected,
+     tk::mrYes,
+     {State, CanHangUp},
+     true,
+     false,
+     false},
+    {"NothingToCloseNoHangUp",
+     "AskDisconnect=0\r\nAutoDisconnect=1",
+     Line::Connected,
+     tk::mrYes,
+     {State, CanHangUp},
+     true,
+     false,
+     false},
+    {"NothingToCloseSilentNoQuestion",
+     "AutoConnect=1",
+     Line::Dialled,
+     tk::mrYes,
+     {State, "InternetAutodial(2, Form1)", CanHangUp},
+     true,
+     true,
+     false},
     {"SilentModeStillAsks",
      "AutoConnect=1",
      Line::Dialled,
      tk::mrYes,
-     {State, "InternetAutodial(2, Form1)", Ask, Hangup},
+     {State, "InternetAutodial(2, Form1)", CanHangUp, Ask, Hangup},
      true,
      true},
 };
@@ -78,6 +104,7 @@ TEST_P(ConnectionTest, CallsQuestionAndOutcome) {
     auto& dialUp = tk::fake::TheDialUp();
     dialUp.connected = c.line == Line::Connected;
     dialUp.dialSucceeds = c.line != Line::DialFails;
+    dialUp.canHangUp = c.canHangUp;
     WriteSettings(std::string("[config]\r\n") + c.ini + "\r\n");
     TForm1& form = CreateForm();
     form.SilentMode = c.silent;

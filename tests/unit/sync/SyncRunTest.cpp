@@ -83,7 +83,7 @@ TEST_F(SyncRunTest, ASuccessfulRunSetsReportsAsksAndEnds) {
                   "Button1 disabled", "InternetGetConnectedState(0)",
                   "SetSystemTime 2024-01-15 12:00:00.000", "taskbar notified",
                   "dialog Information: Le PC retardait de 2 heures.\rLa correction a été faite.",
-                  std::string("dialog ") + Question, "Button1 enabled"}));
+                  "InternetCanHangUp()", std::string("dialog ") + Question, "Button1 enabled"}));
     EXPECT_TRUE(tk::Application->Terminated());
 }
 

@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Where the Linux program finds its settings and writes its log: beside itself for a portable
+copy; else the user's XDG folders (~/.config, ~/.local/state by default; empty or relative
+XDG_* values ignored); else the administrator's /etc/pendulix/Pendulix.ini. Each run reads one
+settings file that logs, and the log must appear where that file's place says, its folder made
+for the user alone. Settings that would not end the run by themselves (the defaults: a window
+waiting for a click) show as a run stopped at its bound."""
+import os
+import shutil
+import stat
+import sys
+import tempfile
+from dataclasses import dataclass, field
+from pathlib import Path
+
+import harness
+from harness import Network, ProgramDir, check, default_listen, ini_bytes
+
+SKIPPED = 77  # ctest's SKIP_RETURN_CODE for program tests
+END_BOUND = 30  # seconds for one whole run, sandbox start included
+
+LOGS = {"SilentMode": 1, "AskDisconnect": 0, "LogFile": 1}
+NO_LOG = {"SilentMode": 1, "AskDisconnect": 0, "LogFile": 0}
+
+# /etc seen through an overlay in the run's own sandbox, with the administrator's file added.
+# The sandbox's /etc/hosts (the time server's name) lies over the real one, which the overlay
+# would show again: it is copied into the upper layer.
+WITH_ETC = """set -e
+mkdir -p "$ETC_LAYER/upper/pendulix" "$ETC_LAYER/work"
+cp /etc/hosts "$ETC_LAYER/upper/hosts"
+cp "$ETC_LAYER/Pendulix.ini" "$ETC_LAYER/upper/pendulix/Pendulix.ini"
+mount -t overlay overlay -o "lowerdir=/etc,upperdir=$ETC_LAYER/upper,workdir=$ETC_LAYER/work" /etc
+exec "$@"
+"""
+
+
+@dataclass
+class Case:
+    name: str
+    beside: dict | None = None  # Pendulix.ini beside the program
+    user: dict | None = None  # the settings file in the user's config folder
+    etc: dict | None = None  # /etc/pendulix/Pendulix.ini
+    variables: dict = field(default_factory=dict)  # XDG_* ("{root}" is the case's folder)
+    config: str = "home/.config"  # where the user's folder is, under the case's folder
+    log: str | None = None  # where the log must be, under the case's folder ("program/" for
+    # the program's own); None: nowhere
+    made: tuple = ()  # folders the run must have made, for the user alone
+
+
+CASES = [
+    Case("portable copy keeps both files beside the program",
+         beside=LOGS, user=NO_LOG,
+         variables={"XDG_CONFIG_HOME": "{root}/cfg", "XDG_STATE_HOME": "{root}/state"},
+         config="cfg", log="program/Pendulix.log"),
+    Case("XDG folders: read there, log made there with its folder",
+         user=LOGS, etc=NO_LOG,
+         variables={"XDG_CONFIG_HOME": "{root}/cfg", "XDG_STATE_HOME": "{root}/state/deep"},
+         config="cfg", log="state/deep/pendulix/Pendulix.log",
+         made=("state/deep", "state/deep/pendulix")),
+    Case("neither variable: ~/.config and ~/.local/state",
+         user=LOGS, log="home/.local/state/pendulix/Pendulix.log",
+         made=("home/.local", "home/.local/state", "home/.local/state/pendulix")),
+    Case("empty or relative variables are ignored",
+         user=LOGS, variables={"XDG_CONFIG_HOME": "", "XDG_STATE_HOME": "state"},
+         log="home/.local/state/pendulix/Pendulix.log"),
+    Case("/etc/pendulix when the user has no settings",
+         etc=LOGS, log="home/.local/state/pendulix/Pendulix.log"),
+    Case("the user's own settings win over /etc/pendulix",
+         user=NO_LOG, etc=LOGS, log=None),
+]
+
+
+def run_case(case):
+    root = Path(tempfile.mkdtemp(prefix="pendulix-places."))
+    try:
+        (root / "home").mkdir()
+        env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
+        env["HOME"] = str(root / "home")
+        env.update({k: v.format(root=root) for k, v in case.variables.items()})
+        if case.user is not None:
+            folder = root / case.config / "pendulix"
+            folder.mkdir(parents=True)
+            (folder / "Pendulix.ini").write_bytes(ini_bytes(case.user))
+        prefix = ()
+        if case.etc is not None:
+            layer = root / "etc-layer"
+            layer.mkdir()
+            (layer / "Pendulix.ini").write_bytes(ini_bytes(case.etc))
+            env["ETC_LAYER"] = str(layer)
+            prefix = ("sh", "-c", WITH_ETC, "sh")
+        with ProgramDir(settings=case.beside) as program:
+            result = program.run(timeout=END_BOUND, env=env, prefix=prefix,
+                                 network=Network(default_listen()))
+            files = sorted(str(p.relative_to(root)) for p in root.rglob("Pendulix.log"))
+            if program.log_path.exists():
+                files.insert(0, "program/Pendulix.log")
+            check(not result.timed_out and result.status == 0,
+                  f"did not end by itself: the wrong settings were read ({files})", result)
+            want = [case.log] if case.log else []
+            check(files == want, f"logs at {files}, not at {want}", result)
+            for made in case.made:
+                mode = stat.S_IMODE((root / made).stat().st_mode)
+                check(mode == 0o700, f"{made} made with mode {mode:o}, not 700", result)
+            return result
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+def main():
+    harness.require_sandbox()
+    if harness.is_windows_program(harness.program_file()):
+        print("skipped: the Windows program keeps its files beside itself")
+        return SKIPPED
+    return harness.run_cases(CASES, run_case, sys.argv[1:])
+
+
+if __name__ == "__main__":
+    sys.exit(main())
