@@ -68,7 +68,8 @@ else()
 sur demande, la date par le protocole Daytime (RFC 867, port TCP 13). Une
 fenêtre, un bouton « Mets mon PC à l'heure ! » ; réglages dans Pendulix.ini,
 journal d'activité Pendulix.log, mode silencieux pour un démarrage
-automatique. Changer l'heure demande la capacité CAP_SYS_TIME.
+automatique. Pour changer l'heure, Pendulix s'adresse au service d'heure du
+système (systemd-timedated), qui demande le mot de passe d'un administrateur.
 
 Pendulix sets the computer's clock from an Internet time server, over the
 Time protocol (RFC 868) and optionally the Daytime protocol (RFC 867) for
@@ -76,13 +77,17 @@ the date. Small Qt 6 program with a French user interface.")
   # The Qt 6 runtime the program links, named as this distribution names it (Debian 12:
   # libqt6widgets6, libqt6gui6, libqt6core6; Ubuntu 24.04 adds a t64 suffix): dpkg-shlibdeps
   # reads them off the binary. Without it (dpkg-dev), the Debian 12 names.
+  # The clock is set through the system bus (systemd-timedated, which polkit guards); the
+  # package gives the program no capability. Without systemd, `sudo pendulix` sets it directly.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "dbus | dbus-system-bus")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "systemd, polkitd")
   find_program(PENDULIX_DPKG_SHLIBDEPS dpkg-shlibdeps)
   if(PENDULIX_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   else()
     string(REGEX MATCH "^[0-9]+\\.[0-9]+" qt_min "${Qt6_VERSION}")
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libqt6widgets6 (>= ${qt_min}), libqt6gui6 (>= ${qt_min}), libqt6core6 (>= ${qt_min}), libstdc++6, libgcc-s1, libc6")
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS
+      ", libqt6widgets6 (>= ${qt_min}), libqt6gui6 (>= ${qt_min}), libqt6core6 (>= ${qt_min}), libqt6dbus6 (>= ${qt_min}), libstdc++6, libgcc-s1, libc6")
   endif()
   set(CPACK_SOURCE_PACKAGE_FILE_NAME "pendulix-${PROJECT_VERSION}-source")
 

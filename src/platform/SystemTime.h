@@ -27,10 +27,20 @@ SYSTEMTIME SystemTimeAt(ClockInstant instant);
 // Reads the system clock, UTC, to the millisecond.
 void GetSystemTime(SYSTEMTIME& utc);
 
+// How a setting of the clock ended. A refusal says why when the system told us.
+enum class TClockSetting {
+    Accepted,
+    Refused,              // no right to change the time, no time service, any other failure
+    RefusedAutomaticSync, // the system keeps the clock by its own time synchronisation
+};
+
 // The one function of the program that changes the real clock (win32 and qt backends only;
-// the fake backend records the value). Sets the clock to `utc`. Returns false when the system
-// refuses, typically for lack of the right to change the system time.
-bool SetSystemTime(const SYSTEMTIME& utc);
+// the fake backend records the value). Sets the clock to `utc`; `readAt` is the clock reading
+// `utc` was computed against. Where the process may not set the clock itself and asks the
+// system's time service instead (qt), it sends the correction utc - readAt, so the time spent
+// while an administrator types a password does not leave the clock late; the messages go on
+// being processed meanwhile, and the wait has no bound.
+TClockSetting SetSystemTime(const SYSTEMTIME& utc, const SYSTEMTIME& readAt);
 
 // Tells the shell that the time changed: on Windows FindWindowA("Shell_TrayWnd") and
 // SendMessageA(WM_TIMECHANGE, 0, 0), results not examined; nothing where the desktop's

@@ -78,20 +78,31 @@ TCorrectionReport MeasureCorrection(const SYSTEMTIME& Before, const SYSTEMTIME& 
     return report;
 }
 
+const char* SettingOutcomeText(TClockSetting setting) {
+    switch (setting) {
+    case TClockSetting::Accepted:
+        return "La correction a été faite.";
+    case TClockSetting::RefusedAutomaticSync:
+        // The system's own synchronisation would undo the correction anyway.
+        return "La correction a été refusée par le système (la synchronisation automatique de "
+               "l'heure est active).";
+    case TClockSetting::Refused:
+        break;
+    }
+    return "La correction a été refusée par le système (droits d'administrateur requis).";
+}
+
 TCorrectionReport ReportCorrection(const SYSTEMTIME& Before, const SYSTEMTIME& After,
-                                   const TSettings& settings, bool clockAccepted) {
+                                   const TSettings& settings, TClockSetting setting) {
     TCorrectionReport report = MeasureCorrection(Before, After, settings.CorrigeDate);
     if (settings.SilentMode)
         return report;
     if (report.OnTime)
         MessageDlg("Le PC était parfaitement à l'heure !", TMsgDlgType::mtInformation, mbOK);
-    else if (clockAccepted)
-        MessageDlg(report.CorrectionText + "\rLa correction a été faite.",
-                   TMsgDlgType::mtInformation, mbOK);
     else
-        MessageDlg(report.CorrectionText +
-                       "\rLa correction a été refusée par le système (droits d'administrateur "
-                       "requis).",
-                   TMsgDlgType::mtError, mbOK);
+        MessageDlg(report.CorrectionText + "\r" + SettingOutcomeText(setting),
+                   setting == TClockSetting::Accepted ? TMsgDlgType::mtInformation
+                                                      : TMsgDlgType::mtError,
+                   mbOK);
     return report;
 }

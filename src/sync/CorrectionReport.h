@@ -34,8 +34,10 @@ struct TCorrectionReport {
 TCorrectionReport MeasureCorrection(const tk::SYSTEMTIME& Before, const tk::SYSTEMTIME& After,
                                     bool CorrigeDate);
 
-// The report stage: measures, then tells the user (unless SilentMode). `clockAccepted` false:
-// the system refused the new value, so an error box says so instead of "La correction a été
-// faite.".
+// The report stage: measures, then tells the user (unless SilentMode). When the system refused
+// the new value, an error box says so, and why, instead of "La correction a été faite.".
 TCorrectionReport ReportCorrection(const tk::SYSTEMTIME& Before, const tk::SYSTEMTIME& After,
-                                   const TSettings& settings, bool clockAccepted);
+                                   const TSettings& settings, tk::TClockSetting setting);
+
+// The last sentence of the report box for each way a setting can end.
+const char* SettingOutcomeText(tk::TClockSetting setting);

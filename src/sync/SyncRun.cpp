@@ -72,12 +72,12 @@ void TSyncRun::Execute() {
         } else {
             entry.After = NewClockValue(entry.Before, timeText,
                                         Settings.CorrigeDate ? &dayTimeText : nullptr);
-            const bool accepted = SetSystemTime(entry.After);
-            if (accepted)
+            const TClockSetting setting = SetSystemTime(entry.After, entry.Before);
+            if (setting == TClockSetting::Accepted)
                 NotifyTaskbarTimeChange();
-            entry.ClockRefused = !accepted;
+            entry.ClockRefused = setting != TClockSetting::Accepted;
             const TCorrectionReport report =
-                ReportCorrection(entry.Before, entry.After, Settings, accepted);
+                ReportCorrection(entry.Before, entry.After, Settings, setting);
             entry.OnTime = report.OnTime;
             entry.CorrectionText = report.CorrectionText;
         }

@@ -173,16 +173,15 @@ class ProgramDir:
     def start(self, cwd=None, env=None, network=None, prefix=(), system_bus=None):
         """Starts the program without waiting; returns the Popen (own process group). The Linux
         program draws offscreen unless the test asks for a platform: these runs need no screen,
-        and a display shared by runs side by side is one more thing that can fail."""
+        and a display shared by runs side by side is one more thing that can fail.
+        `system_bus` (a SystemBus) is the only system bus the program can reach."""
+        env = dict(os.environ if env is None else env)
         if not is_windows_program(self.program):
-            env = dict(os.environ if env is None else env)
             env.setdefault("QT_QPA_PLATFORM", "offscreen")
-        if system_bus is not None:
-            if network is not None:
-                network = network.with_system_bus(system_bus)
-            else:
-                env = {**(os.environ if env is None else env),
-                       "DBUS_SYSTEM_BUS_ADDRESS": system_bus.address}
+        if system_bus is not None and network is None:
+            env["DBUS_SYSTEM_BUS_ADDRESS"] = system_bus.address
+        if network is not None:
+            network = network.with_system_bus(system_bus)
         return subprocess.Popen(
             self.command(network, prefix),
             cwd=cwd or self.path,

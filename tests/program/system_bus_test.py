@@ -89,6 +89,12 @@ def main():
     if harness.is_windows_program(harness.program_file()):
         return 77  # about the sandbox, not the program: the Linux tree runs it
     harness.require_sandbox()
+    if os.environ.get("PENDULIX_SYSTEM_BUS_SANDBOX") != "1":
+        # A mount namespace of its own: the pretend machine bus below must not reach the tests
+        # that run beside this one.
+        env = {**os.environ, "PENDULIX_SYSTEM_BUS_SANDBOX": "1"}
+        return subprocess.call([str(SANDBOX), "--isolate", "--", sys.executable,
+                                os.path.abspath(__file__), *sys.argv[1:]], env=env)
     # The machine's bus, as the sandbox around this test would see it without the hiding: a
     # listening socket where libdbus looks first.
     machine_dir = "/run/dbus"

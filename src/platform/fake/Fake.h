@@ -36,9 +36,11 @@ inline constexpr int RaiseError = -1;
 inline constexpr const char* SimulatedFailureText = "Panne simulée";
 
 struct Clock {
-    SYSTEMTIME now{2024, 1, 1, 15, 12, 0, 0, 0}; // what GetSystemTime reads (UTC)
-    bool refuse = false;                         // SetSystemTime fails, as without the right
-    std::vector<SYSTEMTIME> set;                 // every value SetSystemTime was given
+    SYSTEMTIME now{2024, 1, 1, 15, 12, 0, 0, 0};    // what GetSystemTime reads (UTC)
+    bool refuse = false;                            // SetSystemTime fails, as without the right
+    TClockSetting refusal = TClockSetting::Refused; // what a refused SetSystemTime answers
+    std::vector<SYSTEMTIME> set;                    // every value SetSystemTime was given
+    std::vector<SYSTEMTIME> readAt;                 // and the reading each was computed against
     int taskbarNotices = 0;
     int localOffsetMinutes = 0; // local time = UTC + this
 };

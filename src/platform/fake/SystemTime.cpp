@@ -10,15 +10,16 @@ void GetSystemTime(SYSTEMTIME& utc) {
     utc = fake::TheClock().now;
 }
 
-bool SetSystemTime(const SYSTEMTIME& utc) {
+TClockSetting SetSystemTime(const SYSTEMTIME& utc, const SYSTEMTIME& readAt) {
     auto& clock = fake::TheClock();
     clock.set.push_back(utc);
+    clock.readAt.push_back(readAt);
     fake::Journal().push_back("SetSystemTime " + fake::Describe(utc) +
                               (clock.refuse ? " refused" : ""));
     if (clock.refuse)
-        return false;
+        return clock.refusal;
     clock.now = utc;
-    return true;
+    return TClockSetting::Accepted;
 }
 
 void NotifyTaskbarTimeChange() {

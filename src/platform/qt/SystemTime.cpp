@@ -1,7 +1,13 @@
-// The system clock on Linux: the kernel's real-time clock, read and set in UTC.
+// The system clock on Linux: the kernel's real-time clock, read and set in UTC; set directly
+// by a process that holds the right, through the system's time service otherwise.
 #include "platform/SystemTime.h"
 
+#include "platform/qt/TimeService.h"
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 
@@ -16,16 +22,34 @@ void GetSystemTime(SYSTEMTIME& utc) {
     utc = SystemTimeAt(instant);
 }
 
-// The only place where pendulix changes the computer's real clock. The kernel refuses it
-// (EPERM) to a process without CAP_SYS_TIME in the first user namespace: an ordinary user,
-// and every process in the tests' sandbox.
-bool SetSystemTime(const SYSTEMTIME& utc) {
+namespace {
+
+// CAP_SYS_TIME in the effective set: started by root (sudo), or in the tests' sandbox. The
+// C library has no wrapper for capget.
+bool MaySetTheClock() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    return (data[CAP_SYS_TIME / 32].effective & (1u << (CAP_SYS_TIME % 32))) != 0;
+}
+
+} // namespace
+
+// The only place where pendulix changes the computer's real clock. Directly (clock_settime)
+// when the process holds the right: the kernel still refuses it (EPERM) without CAP_SYS_TIME in
+// the first user namespace, as in the tests' sandbox. Otherwise systemd-timedated moves the
+// clock by the run's correction, once an administrator has agreed.
+TClockSetting SetSystemTime(const SYSTEMTIME& utc, const SYSTEMTIME& readAt) {
+    if (!MaySetTheClock())
+        return qt::AskTimeService(duration_cast<microseconds>(InstantOf(utc) - InstantOf(readAt)));
     const auto sinceEpoch = InstantOf(utc).time_since_epoch();
     const auto whole = floor<seconds>(sinceEpoch);
     timespec value{};
     value.tv_sec = static_cast<time_t>(whole.count());
     value.tv_nsec = static_cast<long>(duration_cast<nanoseconds>(sinceEpoch - whole).count());
-    return ::clock_settime(CLOCK_REALTIME, &value) == 0;
+    return ::clock_settime(CLOCK_REALTIME, &value) == 0 ? TClockSetting::Accepted
+                                                        : TClockSetting::Refused;
 }
 
 // Desktop clocks follow the kernel's clock: nobody needs telling.

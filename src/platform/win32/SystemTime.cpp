@@ -36,9 +36,9 @@ void GetSystemTime(SYSTEMTIME& utc) {
 // The only place where Pendulix.exe changes the computer's real clock. Windows refuses it
 // without the right to change the system time (error 1314), and so do the tests' sandbox
 // and Wine.
-bool SetSystemTime(const SYSTEMTIME& utc) {
+TClockSetting SetSystemTime(const SYSTEMTIME& utc, const SYSTEMTIME& /*readAt*/) {
     const ::SYSTEMTIME native = ToNative(utc);
-    return ::SetSystemTime(&native) != FALSE;
+    return ::SetSystemTime(&native) != FALSE ? TClockSetting::Accepted : TClockSetting::Refused;
 }
 
 void NotifyTaskbarTimeChange() {

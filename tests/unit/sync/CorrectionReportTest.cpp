@@ -178,34 +178,54 @@ protected:
     }
 };
 
-TEST_F(ReportCorrectionTest, DialogsByOutcome) {
-    const SYSTEMTIME before = At(10, 10, 0, 0);
-    const SYSTEMTIME twoHoursLater = At(10, 12, 0, 0);
-    const SYSTEMTIME fiveSecondsLater = At(10, 10, 0, 5);
-    const TSettings visible;
+struct OutcomeCase {
+    const char* name;
+    SYSTEMTIME after; // the clock read 10:10:00
+    tk::TClockSetting setting;
+    const char* shown;
+};
 
-    ReportCorrection(before, twoHoursLater, visible, true);
-    ReportCorrection(before, fiveSecondsLater, visible, true);
-    ReportCorrection(before, twoHoursLater, visible, false);
-    // Refused but on time: the on-time message claims no correction, so it stays.
-    ReportCorrection(before, fiveSecondsLater, visible, false);
-
-    EXPECT_EQ(Shown(), (std::vector<std::string>{
-                           "Information: Le PC retardait de 2 heures.\rLa correction a été faite.",
-                           "Information: Le PC était parfaitement à l'heure !",
-                           "Erreur: Le PC retardait de 2 heures.\rLa correction a été refusée par "
-                           "le système (droits d'administrateur requis).",
-                           "Information: Le PC était parfaitement à l'heure !",
-                       }));
+void PrintTo(const OutcomeCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+const OutcomeCase outcomeCases[] = {
+    {"Accepted", At(10, 12, 0, 0), tk::TClockSetting::Accepted,
+     "Information: Le PC retardait de 2 heures.\rLa correction a été faite."},
+    {"AcceptedOnTime", At(10, 10, 0, 5), tk::TClockSetting::Accepted,
+     "Information: Le PC était parfaitement à l'heure !"},
+    {"RefusedForLackOfRights", At(10, 12, 0, 0), tk::TClockSetting::Refused,
+     "Erreur: Le PC retardait de 2 heures.\rLa correction a été refusée par le système (droits "
+     "d'administrateur requis)."},
+    {"RefusedWhileAutomaticSyncIsOn", At(10, 8, 0, 0), tk::TClockSetting::RefusedAutomaticSync,
+     "Erreur: Le PC avançait de 2 heures.\rLa correction a été refusée par le système (la "
+     "synchronisation automatique de l'heure est active)."},
+    // Refused but on time: the on-time message claims no correction, so it stays.
+    {"RefusedOnTime", At(10, 10, 0, 5), tk::TClockSetting::Refused,
+     "Information: Le PC était parfaitement à l'heure !"},
+    {"RefusedOnTimeWhileAutomaticSyncIsOn", At(10, 10, 0, 5),
+     tk::TClockSetting::RefusedAutomaticSync, "Information: Le PC était parfaitement à l'heure !"},
+};
+
+class ReportOutcome : public ReportCorrectionTest,
+                      public testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(ReportOutcome, ShowsOneBoxWhoseLastSentenceSaysHowTheSettingEnded) {
+    const OutcomeCase& c = GetParam();
+    ReportCorrection(At(10, 10, 0, 0), c.after, TSettings{}, c.setting);
+    EXPECT_EQ(Shown(), std::vector<std::string>{c.shown});
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ReportOutcome, testing::ValuesIn(outcomeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReportCorrectionTest, SilentModeMeasuresTheSameAndShowsNothing) {
     TSettings silent;
     silent.SilentMode = true;
     const TCorrectionReport quiet =
-        ReportCorrection(At(10, 10, 0, 0), At(10, 12, 0, 0), silent, true);
-    const TCorrectionReport shown =
-        ReportCorrection(At(10, 10, 0, 0), At(10, 12, 0, 0), TSettings{}, true);
+        ReportCorrection(At(10, 10, 0, 0), At(10, 12, 0, 0), silent, tk::TClockSetting::Accepted);
+    const TCorrectionReport shown = ReportCorrection(At(10, 10, 0, 0), At(10, 12, 0, 0),
+                                                     TSettings{}, tk::TClockSetting::Accepted);
     EXPECT_EQ(quiet.OnTime, shown.OnTime);
     EXPECT_EQ(quiet.CorrectionText, shown.CorrectionText);
     EXPECT_EQ(tk::fake::Dialogs().size(), 1u);

@@ -144,6 +144,30 @@ TEST_F(SyncRunTest, ARefusedSettingIsReportedAsRefused) {
     EXPECT_TRUE(tk::Application->Terminated());
 }
 
+TEST_F(SyncRunTest, ARefusalBecauseOfAutomaticSyncSaysSoAndIsLoggedAsRefused) {
+    Serve(TimeAnswer(2024, 1, 15, 12, 0, 0));
+    TheClock().refuse = true;
+    TheClock().refusal = tk::TClockSetting::RefusedAutomaticSync;
+    Form1->AskDisconnect = false;
+    Form1->LogFile = true;
+    Form1->Button1Click(nullptr);
+    EXPECT_EQ(TheClock().taskbarNotices, 0);
+    EXPECT_EQ(Shown(), std::vector<std::string>{
+                           "Erreur: Le PC retardait de 2 heures.\rLa correction a été refusée par "
+                           "le système (la synchronisation automatique de l'heure est active)."});
+    ASSERT_EQ(Form1->ListBox1.Items.Count(), 1);
+    EXPECT_TRUE(Form1->ListBox1.Items[0].ends_with(" - Correction refusée par le système."))
+        << Form1->ListBox1.Items[0];
+}
+
+TEST_F(SyncRunTest, TheSettingIsGivenTheReadingItWasComputedAgainst) {
+    Serve(TimeAnswer(2024, 1, 15, 12, 0, 0));
+    Form1->AskDisconnect = false;
+    Form1->Button1Click(nullptr);
+    ASSERT_EQ(TheClock().readAt.size(), 1u);
+    EXPECT_EQ(tk::fake::Describe(TheClock().readAt[0]), "2024-01-15 10:00:00.250");
+}
+
 TEST_F(SyncRunTest, AroundMidnightTheNearestDayIsKept) {
     TheClock().now = {2024, 1, 1, 15, 23, 59, 50, 0};
     Serve(TimeAnswer(2024, 1, 16, 0, 0, 5));

@@ -1,0 +1,205 @@
+#!/usr/bin/env python3
+"""pendulix without the right to set the clock asks systemd-timedated over the system bus.
+
+The real program runs without CAP_SYS_TIME (harness.WITHOUT_CLOCK_RIGHT), on a private system
+bus (harness.SystemBus) where python3-dbusmock's timedated template stands in for the service,
+against the fixture server two hours ahead. A start-up run (AutoSynchro=1) shows its result box
+on a private Xvfb; the test photographs the box, closes it and reads the log. The box must be
+the very picture of the one the program's own toolkit draws with the expected text
+(tests/program/show_box, PENDULIX_SHOW_BOX).
+
+Each row says what the service does and what must come out: the SetTime call (relative, by
++7200 s within a second, interactive), the box's last sentence and the log line's end. The
+whole test runs in one sandbox of its own (--isolate --x11), so no other test's window can be
+mistaken for this one's.
+"""
+import os
+import subprocess
+import sys
+import time
+from contextlib import ExitStack
+from dataclasses import dataclass
+
+import harness
+from harness import DAYTIME_PORT, TIME_PORT, ProgramDir, SystemBus, TimeServer, check
+
+AHEAD = 7200  # seconds the server's clock is ahead of the machine's
+BOUND = 60  # seconds for one run; the slow answer takes SLOW of them
+SLOW = 27  # beyond the 25 s that D-Bus gives an answer by default
+SETTINGS = {"AutoSynchro": 1, "AskDisconnect": 0, "LogFile": 1}
+DONE = "La correction a été faite."
+NO_RIGHTS = "La correction a été refusée par le système (droits d'administrateur requis)."
+SYNC_ON = ("La correction a été refusée par le système (la synchronisation automatique de "
+           "l'heure est active).")
+REFUSED_END = " - Correction refusée par le système."
+
+AUTOMATIC_SYNC_ERROR = (
+    "raise dbus.exceptions.DBusException('Automatic time synchronization is enabled', "
+    "name='org.freedesktop.timedate1.AutomaticTimeSyncEnabled')")
+OTHER_ERROR = ("raise dbus.exceptions.DBusException('Access denied', "
+               "name='org.freedesktop.DBus.Error.AccessDenied')")
+
+
+@dataclass
+class Case:
+    name: str
+    bus: str  # "timedated": the stand-in; "empty": a bus without it; "none": no bus at all
+    set_time: str | None  # dbusmock code replacing SetTime's; None: the template's (accepts)
+    box: str  # the result box's last sentence
+    slow: bool = False  # the answer comes after SLOW seconds: the window must stay drawn
+
+
+CASES = [
+    Case("accepted: SetTime relative +7200 s, interactive", "timedated", None, DONE),
+    Case("automatic sync on: refused, says why", "timedated", AUTOMATIC_SYNC_ERROR, SYNC_ON),
+    Case("any other error: refused for rights", "timedated", OTHER_ERROR, NO_RIGHTS),
+    Case("no timedated on the bus: refused", "empty", None, NO_RIGHTS),
+    Case("no system bus: refused", "none", None, NO_RIGHTS),
+    Case(f"answer after {SLOW} s: the window is redrawn meanwhile, then accepted", "timedated",
+         f"time.sleep({SLOW})", DONE, slow=True),
+]
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20)
+
+
+def wait_window(name, process, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline and process.poll() is None:
+        found = xdotool("search", "--onlyvisible", "--name", name)
+        if found.returncode == 0 and found.stdout.split():
+            return found.stdout.split()[0]
+        time.sleep(0.1)
+    return None
+
+
+def pixels(window):
+    """The window's size and its pixels, as raw RGB."""
+    size = xdotool("getwindowgeometry", window).stdout.split("Geometry:")[-1].strip()
+    picture = subprocess.run(["import", "-window", window, "rgb:-"], capture_output=True,
+                             timeout=20).stdout
+    return size, picture
+
+
+def photograph_box(process, seconds):
+    """Waits for a result box, photographs it and closes it: (caption, picture) or None."""
+    box = wait_window("^(Information|Erreur)$", process, seconds)
+    if box is None:
+        return None
+    time.sleep(0.5)  # drawn
+    caption = xdotool("getwindowname", box).stdout.strip()
+    picture = pixels(box)
+    xdotool("key", "Return")
+    return caption, picture
+
+
+def expected_box(kind, text):
+    """The box that the program's toolkit draws with `text`: (caption, picture)."""
+    process = subprocess.Popen([str(harness.env_path("PENDULIX_SHOW_BOX")), kind, text],
+                               env={**os.environ, "QT_QPA_PLATFORM": "xcb"},
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        return photograph_box(process, 20)
+    finally:
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+class Driver:
+    """Works the program's windows on this sandbox's display while it runs."""
+
+    def __init__(self, case):
+        self.case = case
+        self.box = None  # (caption, picture)
+        self.redrawn = None  # (window before, window after it was hidden and shown again)
+
+    def __call__(self, process):
+        if self.case.slow:
+            main = wait_window("^Pendulix$", process, 20)
+            if main is not None:
+                time.sleep(2)  # well inside the slow answer
+                before = pixels(main)
+                xdotool("windowunmap", "--sync", main)
+                xdotool("windowmap", "--sync", main)
+                time.sleep(1)
+                self.redrawn = (before, pixels(main))
+        self.box = photograph_box(process, BOUND - 5)
+
+
+def start_bus(stack, case):
+    if case.bus == "none":
+        return None, None
+    bus = stack.enter_context(SystemBus())
+    if case.bus == "empty":
+        return bus, None
+    timedate = bus.mock("timedated")
+    if case.set_time is not None:
+        timedate.add_method("SetTime", "xbb", "", case.set_time)
+    return bus, timedate
+
+
+def run_case(case):
+    with ExitStack() as stack:
+        stack.enter_context(TimeServer({TIME_PORT: f"now:{AHEAD}",
+                                        DAYTIME_PORT: f"daytime-now:{AHEAD}"}))
+        bus, timedate = start_bus(stack, case)
+        program = stack.enter_context(ProgramDir(settings=SETTINGS))
+        driver = Driver(case)
+        env = {**os.environ, "QT_QPA_PLATFORM": "xcb"}
+        result = program.run(timeout=BOUND, env=env, prefix=harness.WITHOUT_CLOCK_RIGHT,
+                             system_bus=bus, while_running=driver)
+        check(not result.timed_out, f"did not end within {BOUND} s", result)
+        check(result.status == 0, "ended with a status other than 0", result)
+
+        if case.slow:
+            check(driver.redrawn is not None, "the main window was not found", result)
+            before, after = driver.redrawn
+            check(before[1] and before == after and len(set(before[1])) > 1,
+                  "the window was not redrawn while the answer was awaited", result)
+            check(result.elapsed >= SLOW, "the answer was not awaited", result)
+        check(driver.box is not None, "no result box was shown", result)
+        kind = "information" if case.box == DONE else "error"
+        caption, picture = expected_box(kind, f"Le PC retardait de 2 heures.\r{case.box}")
+        check(driver.box[0] == caption, f"the box is {driver.box[0]!r}, not {caption!r}",
+              result)
+        check(driver.box[1][1] and driver.box[1] == picture,
+              f"the box is not the one that reads 'Le PC retardait de 2 heures.' then "
+              f"{case.box!r} (size {driver.box[1][0]}, expected {picture[0]})", result)
+
+        lines = (result.log or b"").decode("cp1252").split("\r\n")
+        check(len(lines) == 2 and lines[1] == "", "the log has not one line", result)
+        check("Le PC retardait de 2 heures." in lines[0], "the log misses the correction",
+              result)
+        check(lines[0].endswith(REFUSED_END) == (case.box != DONE),
+              f"the log line's end is wrong: {lines[0]!r}", result)
+
+        if timedate is not None:
+            calls = timedate.calls("SetTime")
+            check(len(calls) == 1, f"SetTime was called {len(calls)} times: {calls}", result)
+            usec, relative, interactive = calls[0]["args"]
+            check(relative is True, f"not a relative setting: {calls[0]}", result)
+            check(interactive is True, f"not interactive: {calls[0]}", result)
+            check(abs(usec - AHEAD * 1_000_000) <= 1_000_000,
+                  f"the correction is {usec} µs, not +{AHEAD} s", result)
+        return result
+
+
+def main():
+    if harness.is_windows_program(harness.program_file()):
+        return 77  # Windows sets its clock itself; this is the Linux program's service
+    harness.require_sandbox()
+    if os.environ.get("PENDULIX_TIME_SERVICE_SANDBOX") != "1":
+        # A display, a network and ports 37 and 13 of this test's own.
+        env = {**os.environ, "PENDULIX_TIME_SERVICE_SANDBOX": "1"}
+        return subprocess.call([str(harness.SANDBOX), "--isolate", "--x11", "--online",
+                                "--hosts", harness.SERVER_NAME, "--", sys.executable,
+                                os.path.abspath(__file__), *sys.argv[1:]], env=env)
+    return harness.run_cases(CASES, run_case, sys.argv[1:])
+
+
+if __name__ == "__main__":
+    sys.exit(main())
