@@ -58,8 +58,6 @@ void AppendLogEntry(TStringList& lines, const std::string& ProgramDir, const TSe
         return;
     if (lines.Count() < LogLineLimit)
         lines.Add(LogLine(entry, settings.CorrigeDate));
-    if (lines.Count() == 0)
-        return;
     try {
         lines.SaveToFile(LogFileName(ProgramDir));
     } catch (const EStreamError& e) {

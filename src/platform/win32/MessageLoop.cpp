@@ -2,6 +2,7 @@
 // notifications (WSAAsyncSelect), the timers (SetTimer) and work posted from other threads
 // (PostMessage). The application's ordinary PeekMessage/DispatchMessage loop delivers them.
 #include "platform/MessageLoop.h"
+#include "platform/portable/RunGuarded.h"
 
 #include <windows.h>
 #include <winsock2.h>
@@ -40,14 +41,6 @@ struct Loop {
 Loop& TheLoop() {
     static Loop* loop = new Loop;
     return *loop;
-}
-
-// Callbacks run inside the window procedure: a failure cannot cross the system's dispatch.
-template <class F> void RunGuarded(F&& f) {
-    try {
-        f();
-    } catch (...) {
-    }
 }
 
 void RunPostedWork() {
