@@ -4,6 +4,7 @@
 // events as under Windows.
 #include "platform/MessageLoop.h"
 #include "platform/fake/Loop.h"
+#include "platform/portable/LoopEnd.h"
 #include "platform/portable/RunGuarded.h"
 #include "platform/posix/Connecting.h"
 #include "platform/posix/SocketNotifications.h"
@@ -34,6 +35,14 @@ struct Loop {
         if (::pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0)
             wake[0] = wake[1] = -1;
     }
+    ~Loop() {
+        for (const int fd : wake) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    Loop(const Loop&) = delete;
+    Loop& operator=(const Loop&) = delete;
     std::vector<Timer> timers;
     TimerId nextTimer = 1;
     posix::SocketWatches watches;
@@ -42,9 +51,16 @@ struct Loop {
     std::deque<std::function<void()>> posted;
 };
 
-// Never destroyed: a name lookup's worker thread may still post while the process exits.
+// Made on first use (on the GUI thread), freed by EndMessageLoop.
+Loop*& LoopSlot() {
+    static Loop* loop = nullptr;
+    return loop;
+}
+
 Loop& TheLoop() {
-    static Loop* loop = new Loop;
+    Loop*& loop = LoopSlot();
+    if (loop == nullptr)
+        loop = new Loop;
     return *loop;
 }
 
@@ -157,6 +173,12 @@ void PostToLoop(std::function<void()> work) {
     char byte = 1;
     // A full pipe already holds a wake-up.
     [[maybe_unused]] ssize_t n = ::write(loop.wake[1], &byte, 1);
+}
+
+void FreeMessageLoop() {
+    Loop*& loop = LoopSlot();
+    delete loop;
+    loop = nullptr;
 }
 
 namespace posix {

@@ -144,10 +144,12 @@ void TPowersock::ResolveRemoteHost() {
     lookupDone_ = false;
     const unsigned generation = ++lookup_->generation;
     try {
-        std::thread([state = lookup_, generation, host = Host] {
+        // Detached, as a resolver cannot be stopped; the mailbox drops its answer once the
+        // loop has ended, so a lookup that outlives the program's end reaches nothing.
+        std::thread([state = lookup_, generation, host = Host, mailbox = LoopMailbox()] {
             std::uint32_t found = 0;
             int error = LookupHostIPv4(host, found);
-            PostToLoop([state, generation, error, found] {
+            mailbox->Post([state, generation, error, found] {
                 if (state->owner != nullptr && state->generation == generation)
                     state->owner->OnLookupDone(error, found);
             });

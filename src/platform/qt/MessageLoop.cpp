@@ -3,6 +3,7 @@
 // machine, and work from other threads as queued calls. Everything is dispatched by
 // QCoreApplication::processEvents, from TApplication or from a dialog's own loop.
 #include "platform/MessageLoop.h"
+#include "platform/portable/LoopEnd.h"
 #include "platform/portable/RunGuarded.h"
 #include "platform/posix/Connecting.h"
 #include "platform/posix/SocketNotifications.h"
@@ -59,13 +60,18 @@ struct Loop {
     std::mutex postMutex;
 };
 
-// Never destroyed: a name lookup's worker thread may still post while the process exits.
+// Made with the application (on the GUI thread), freed by EndMessageLoop while Qt is whole.
+Loop*& LoopSlot() {
+    static Loop* loop = nullptr;
+    return loop;
+}
+
 Loop& TheLoop() {
-    static Loop* loop = [] {
-        auto* made = new Loop;
-        made->watches.OnPhaseChange = EnableFor;
-        return made;
-    }();
+    Loop*& loop = LoopSlot();
+    if (loop == nullptr) {
+        loop = new Loop;
+        loop->watches.OnPhaseChange = EnableFor;
+    }
     return *loop;
 }
 
@@ -167,6 +173,17 @@ void PostToLoop(std::function<void()> work) {
         return; // no loop yet: nobody can be waiting for the answer
     QMetaObject::invokeMethod(
         loop.object.get(), [work = std::move(work)] { RunGuarded(work); }, Qt::QueuedConnection);
+}
+
+void FreeMessageLoop() {
+    Loop*& loop = LoopSlot();
+    if (loop == nullptr)
+        return;
+    // Notifiers before the object their signals may be queued for; timers die with it.
+    loop->notifiers.clear();
+    loop->retired.clear();
+    delete loop;
+    loop = nullptr;
 }
 
 namespace posix {

@@ -2,6 +2,7 @@
 // notifications (WSAAsyncSelect), the timers (SetTimer) and work posted from other threads
 // (PostMessage). The application's ordinary PeekMessage/DispatchMessage loop delivers them.
 #include "platform/MessageLoop.h"
+#include "platform/portable/LoopEnd.h"
 #include "platform/portable/RunGuarded.h"
 
 #include <windows.h>
@@ -37,9 +38,16 @@ struct Loop {
     std::deque<std::function<void()>> posted;
 };
 
-// Never destroyed: a name lookup's worker thread may still post while the process exits.
+// Made on first use (on the GUI thread), freed by EndMessageLoop.
+Loop*& LoopSlot() {
+    static Loop* loop = nullptr;
+    return loop;
+}
+
 Loop& TheLoop() {
-    static Loop* loop = new Loop;
+    Loop*& loop = LoopSlot();
+    if (loop == nullptr)
+        loop = new Loop;
     return *loop;
 }
 
@@ -174,6 +182,22 @@ void PostToLoop(std::function<void()> work) {
     loop.posted.push_back(std::move(work));
     if (HWND window = loop.window.load())
         PostMessageW(window, PostedWorkMessage, 0, 0);
+}
+
+void FreeMessageLoop() {
+    Loop*& loop = LoopSlot();
+    if (loop == nullptr)
+        return;
+    if (HWND window = loop->window.load()) {
+        for (const auto& [id, onElapsed] : loop->timers)
+            KillTimer(window, id);
+        for (const auto& [socket, watch] : loop->watches)
+            WSAAsyncSelect(static_cast<SOCKET>(socket), window, 0, 0);
+        // Its queued messages go with it.
+        DestroyWindow(window);
+    }
+    delete loop;
+    loop = nullptr;
 }
 
 } // namespace tk
