@@ -51,17 +51,8 @@ struct Loop {
     std::deque<std::function<void()>> posted;
 };
 
-// Made on first use (on the GUI thread), freed by EndMessageLoop.
-Loop*& LoopSlot() {
-    static Loop* loop = nullptr;
-    return loop;
-}
-
 Loop& TheLoop() {
-    Loop*& loop = LoopSlot();
-    if (loop == nullptr)
-        loop = new Loop;
-    return *loop;
+    return TheOneLoop<Loop>::Get();
 }
 
 struct Ready {
@@ -176,9 +167,7 @@ void PostToLoop(std::function<void()> work) {
 }
 
 void FreeMessageLoop() {
-    Loop*& loop = LoopSlot();
-    delete loop;
-    loop = nullptr;
+    TheOneLoop<Loop>::Free();
 }
 
 namespace posix {

@@ -50,6 +50,7 @@ protected:
 void EnableFor(SocketHandle socket, unsigned generation, posix::SocketPhase phase);
 
 struct Loop {
+    Loop() { watches.OnPhaseChange = EnableFor; }
     std::unique_ptr<LoopObject> object;
     posix::SocketWatches watches;
     std::map<SocketHandle, Notifiers> notifiers;
@@ -60,19 +61,9 @@ struct Loop {
     std::mutex postMutex;
 };
 
-// Made with the application (on the GUI thread), freed by EndMessageLoop while Qt is whole.
-Loop*& LoopSlot() {
-    static Loop* loop = nullptr;
-    return loop;
-}
-
+// Made with the application, freed by EndMessageLoop while Qt is still whole.
 Loop& TheLoop() {
-    Loop*& loop = LoopSlot();
-    if (loop == nullptr) {
-        loop = new Loop;
-        loop->watches.OnPhaseChange = EnableFor;
-    }
-    return *loop;
+    return TheOneLoop<Loop>::Get();
 }
 
 void EnableFor(SocketHandle socket, unsigned generation, posix::SocketPhase phase) {
@@ -176,14 +167,12 @@ void PostToLoop(std::function<void()> work) {
 }
 
 void FreeMessageLoop() {
-    Loop*& loop = LoopSlot();
-    if (loop == nullptr)
-        return;
-    // Notifiers before the object their signals may be queued for; timers die with it.
-    loop->notifiers.clear();
-    loop->retired.clear();
-    delete loop;
-    loop = nullptr;
+    if (Loop* loop = TheOneLoop<Loop>::Slot()) {
+        // Notifiers before the object their signals may be queued for; timers die with it.
+        loop->notifiers.clear();
+        loop->retired.clear();
+    }
+    TheOneLoop<Loop>::Free();
 }
 
 namespace posix {

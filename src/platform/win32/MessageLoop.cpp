@@ -38,17 +38,8 @@ struct Loop {
     std::deque<std::function<void()>> posted;
 };
 
-// Made on first use (on the GUI thread), freed by EndMessageLoop.
-Loop*& LoopSlot() {
-    static Loop* loop = nullptr;
-    return loop;
-}
-
 Loop& TheLoop() {
-    Loop*& loop = LoopSlot();
-    if (loop == nullptr)
-        loop = new Loop;
-    return *loop;
+    return TheOneLoop<Loop>::Get();
 }
 
 void RunPostedWork() {
@@ -185,7 +176,7 @@ void PostToLoop(std::function<void()> work) {
 }
 
 void FreeMessageLoop() {
-    Loop*& loop = LoopSlot();
+    Loop* loop = TheOneLoop<Loop>::Slot();
     if (loop == nullptr)
         return;
     if (HWND window = loop->window.load()) {
@@ -196,8 +187,7 @@ void FreeMessageLoop() {
         // Its queued messages go with it.
         DestroyWindow(window);
     }
-    delete loop;
-    loop = nullptr;
+    TheOneLoop<Loop>::Free();
 }
 
 } // namespace tk
