@@ -100,8 +100,8 @@ int CloseSocket(SocketHandle s) {
     return ::close(static_cast<int>(s)) == 0 ? 0 : errno;
 }
 
-std::string SocketErrorText(int error) {
-    return "No. d'erreur inconnu " + std::to_string(error);
+SocketErrorKind SocketErrorKindOf(int) {
+    return SocketErrorKind::Unknown;
 }
 
 int LookupHostIPv4(const std::string&, std::uint32_t&) {

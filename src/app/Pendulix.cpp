@@ -2,6 +2,7 @@
 #include "app/Unit1.h"
 
 #include "platform/Forms.h"
+#include "platform/MessageLoop.h"
 #include "platform/Startup.h"
 
 #include <cstdio>
@@ -15,6 +16,7 @@ int main() {
         return 1;
     }
     using tk::Application;
+    int status = 0;
     try {
         Application->Initialize();
         Application->SetTitle("Pendulix");
@@ -24,7 +26,12 @@ int main() {
         Application->Run();
     } catch (const std::exception& e) {
         Application->ShowException(e);
-        return 1;
+        status = 1;
     }
-    return 0;
+    // Here, not among the statics at exit: the window and its components go while the loop
+    // and the toolkit they use are still there, then the loop itself.
+    Application->DestroyForms();
+    Form1 = nullptr;
+    tk::EndMessageLoop();
+    return status;
 }

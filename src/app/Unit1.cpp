@@ -99,6 +99,7 @@ void TForm1::Button1Click(TObject* /*Sender*/) {
     run.Execute();
 }
 
+// No client fires OnConnectionFailed, so a run never finds ConnFailed set.
 void TForm1::NMTime1ConnectionFailed(TObject* /*Sender*/) {
     ConnFailed = true;
 }

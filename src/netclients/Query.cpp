@@ -15,20 +15,19 @@ void Resolve(tk::TPowersock& socket) {
         try {
             socket.ResolveRemoteHost();
         } catch (const tk::ESockError& e) {
-            // A time-out or a cancellation is told as it is; a failed lookup becomes "no
-            // address", which the handler below may still mend.
-            if (e.Message == "Temps imparti pour Recherche d'hôte dépassé" ||
-                e.Message == "La recherche d'hôte a été annulée")
+            // Only a failed lookup becomes "no address", which the handler below may still
+            // mend; anything else (a time-out) is told as it is.
+            if (e.Kind != tk::TSockErrorKind::LookupFailed)
                 throw;
         }
         if (socket.RemoteAddress() != 0)
             return;
         if (retries > 0 || !socket.OnInvalidHost)
-            throw tk::ESockError(NoRemoteAddressText);
+            throw tk::ESockError(tk::TSockErrorKind::NoRemoteAddress, NoRemoteAddressText);
         bool handled = false;
         socket.OnInvalidHost(handled);
         if (!handled)
-            throw tk::ESockError(NoRemoteAddressText);
+            throw tk::ESockError(tk::TSockErrorKind::NoRemoteAddress, NoRemoteAddressText);
         ++retries;
     }
 }
@@ -78,9 +77,8 @@ std::string ReceiveAnswer(tk::TPowersock& socket, TAnswerRule rule) {
 } // namespace
 
 std::string QueryServer(tk::TPowersock& socket, TAnswerRule rule) {
-    socket.ClearCancel();
     if (socket.Connected())
-        throw tk::ESockError(AlreadyConnectedText);
+        throw tk::ESockError(tk::TSockErrorKind::AlreadyConnected, AlreadyConnectedText);
     Resolve(socket);
     Connect(socket);
     std::string answer;

@@ -30,7 +30,7 @@ enum class TAnswerRule {
 // One complete query on `socket` (Host, Port, TimeOut as set). Each wait lasts at most TimeOut
 // ms, counted afresh for the name lookup, the connection and the answer. Raises:
 // tk::ESockError "Déjà connecté", "Adresse distante nulle" (after at most one retry that
-// OnInvalidHost asks for), the lookup's time-out or cancellation;
+// OnInvalidHost asks for), the lookup's time-out;
 // tk::Exception "La connexion a dépassé le temps imparti" (the attempt is abandoned first),
 // "Le serveur n'a pas répondu dans le temps imparti" (not one byte in time), "Réponse incorrecte du
 // serveur de temps" (an answer the rule refuses, or more than MaxAnswerBytes).

@@ -37,6 +37,7 @@ TDateTime EncodeDate(std::uint16_t year, std::uint16_t month, std::uint16_t day)
 bool TryEncodeDate(std::uint16_t year, std::uint16_t month, std::uint16_t day, TDateTime& date);
 // EConvertError "Argument incorrect pour l'encodage de l'heure" outside 0-23, 0-59, 0-59, 0-999.
 TDateTime EncodeTime(std::uint16_t hour, std::uint16_t min, std::uint16_t sec, std::uint16_t msec);
+// All three 0 for a value outside years 1-9999 or not a number.
 void DecodeDate(TDateTime value, std::uint16_t& year, std::uint16_t& month, std::uint16_t& day);
 void DecodeTime(TDateTime value, std::uint16_t& hour, std::uint16_t& min, std::uint16_t& sec,
                 std::uint16_t& msec);

@@ -96,6 +96,9 @@ public:
         Adopt(std::move(form));
     }
     TForm* MainForm() const { return mainForm_; }
+    // Destroys every form, the last created first, with its components: at the end of the
+    // program, while the message loop and the toolkit are still whole.
+    void DestroyForms();
 
     // The message loop: returns once Terminate() has been asked and control is back in it.
     void Run();

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 namespace tk {
 
@@ -30,7 +32,26 @@ void WatchSocket(SocketHandle s, SocketHandler handler);
 // Stops the notifications of a socket; call it before closing the socket.
 void UnwatchSocket(SocketHandle s);
 
-// Thread-safe: `work` runs on the GUI thread from the loop.
+// Thread-safe: `work` runs on the GUI thread from the loop, which must still be there.
 void PostToLoop(std::function<void()> work);
+
+// What a thread that may finish after the loop has ended (a name lookup) posts through: the
+// mailbox outlives the loop, and once the loop has ended what is posted is dropped, so a late
+// thread touches nothing that is gone. Taken on the GUI thread; Post from any thread.
+class TLoopMailbox {
+public:
+    void Post(std::function<void()> work);
+    void Close(); // from now on, Post drops the work
+
+private:
+    std::mutex mutex_;
+    bool open_ = true;
+};
+std::shared_ptr<TLoopMailbox> LoopMailbox();
+
+// Ends the loop, at the end of the program once every component is gone: the mailbox is
+// closed, then timers, watches and posted work are dropped and the loop's own resources (its
+// hidden window, pipe or Qt objects) freed. A later use of the loop starts a new one.
+void EndMessageLoop();
 
 } // namespace tk

@@ -13,13 +13,27 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace tk {
 
-// The socket component's failures, with their French texts.
+// Which failure of the socket component an ESockError is. Code decides on the kind; the
+// French text is only for the user, and may change.
+enum class TSockErrorKind {
+    StartupFailed,    // the socket layer could not be prepared
+    AlreadyConnected, // a query on a component whose connection is established
+    LookupTimedOut,   // the name lookup did not end within TimeOut
+    LookupFailed,     // the resolver found no IPv4 address
+    NoRemoteAddress,  // nothing to connect to, even after OnInvalidHost
+    SocketCall,       // a socket call failed; the text names the system error
+};
+
+// The socket component's failures: a kind beside the French text.
 class ESockError : public Exception {
 public:
-    using Exception::Exception;
+    ESockError(TSockErrorKind kind, std::string message)
+        : Exception(std::move(message)), Kind(kind) {}
+    TSockErrorKind Kind;
 };
 
 using THandlerEvent = std::function<void(bool& Handled)>;
@@ -65,8 +79,6 @@ public:
     bool NotificationOk() const { return notificationOk_; }
     void ClearNotificationOk() { notificationOk_ = false; }
     bool TimedOut() const { return timedOut_; }
-    bool Cancelled() const { return cancelled_; }
-    void ClearCancel() { cancelled_ = false; }
     std::size_t BufferedBytes() const { return received_.size(); }
     const TSockAddrIn& RemoteSockAddr() const { return remoteSockAddr_; }
     const std::string& LastStatus() const { return lastStatus_; }
@@ -74,8 +86,8 @@ public:
     // Resolve: reports "Résolution d'hôte" and sets RemoteAddress from Host. A dotted IPv4
     // address needs no lookup (0.0.0.0 gives 0). A name is looked up on a worker thread while
     // messages are processed, within TimeOut; then, in this order: ESockError "Temps imparti
-    // pour Recherche d'hôte dépassé", "La recherche d'hôte a été annulée" (Cancel), "La
-    // recherche d'hôte a échoué"; else the first IPv4 address is taken and OnHostResolved fired.
+    // pour Recherche d'hôte dépassé" (LookupTimedOut), "La recherche d'hôte a échoué"
+    // (LookupFailed); else the first IPv4 address is taken and OnHostResolved fired.
     void ResolveRemoteHost();
     // The time limit: clears TimedOut and starts a one-shot timer of TimeOut ms, counted from
     // this call (none for 0). When it elapses (only while messages are processed) "Timer
@@ -103,9 +115,6 @@ public:
     // Keeps `Status` as LastStatus and fires OnStatus when level <= ReportLevel, except while
     // the component is being destroyed.
     void StatusMessage(std::int32_t level, const std::string& Status);
-    // Sets the cancel flag: a name lookup under way ends with "La recherche d'hôte a été
-    // annulée". Run by the destructor.
-    void Cancel();
 
     // Processes messages until `done` holds, asleep between messages: never a busy wait.
     static void ProcessMessagesUntil(const std::function<bool()>& done);
@@ -124,7 +133,6 @@ private:
     std::uint32_t remoteAddress_ = 0;
     bool notificationOk_ = false;
     bool timedOut_ = false;
-    bool cancelled_ = false;
     bool destroying_ = false;
     std::string received_;
     TSockAddrIn remoteSockAddr_;

@@ -22,6 +22,29 @@ int StartConnect(SocketHandle s, std::uint32_t addressNetOrder, std::uint16_t po
 int Receive(SocketHandle s, char* buffer, int size, int& error);
 // Closes the socket: 0, or the system's error number.
 int CloseSocket(SocketHandle s);
+// The system socket errors the program has a French description for, whatever system
+// reported them.
+enum class SocketErrorKind {
+    Unknown,
+    Refused,
+    Reset,
+    Aborted,
+    TimedOut,
+    NetworkUnreachable,
+    HostUnreachable,
+    NetworkDown,
+    NotASocket,
+    NotConnected,
+    AlreadyConnected,
+    AddressNotAvailable,
+    Interrupted,
+    InputOutput,
+    NotInitialised,
+    WouldBlock,
+    InProgress,
+};
+// Backend: the kind of a system socket error number; Unknown for any other.
+SocketErrorKind SocketErrorKindOf(int error);
 // "<number>: <description>" for a system socket error, or "No. d'erreur inconnu <number>".
 std::string SocketErrorText(int error);
 // Blocking IPv4 name lookup (getaddrinfo), meant for a worker thread: 0 and the first

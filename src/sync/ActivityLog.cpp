@@ -52,8 +52,6 @@ void AppendLogEntry(TStringList& lines, const std::string& ProgramDir, const TSe
         return;
     if (lines.Count() < LogLineLimit)
         lines.Add(LogLine(entry, settings.CorrigeDate));
-    if (lines.Count() == 0)
-        return;
     const std::string fileName = LogFileName(ProgramDir);
     try {
         // The first line may also be the first file in the user's state folder.

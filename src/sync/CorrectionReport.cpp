@@ -3,8 +3,8 @@
 
 #include "platform/Dialogs.h"
 
+#include <chrono>
 #include <cmath>
-#include <exception>
 
 using namespace tk;
 
@@ -13,31 +13,31 @@ namespace {
 constexpr std::int64_t SecondsPerDay = 86400;
 constexpr std::int64_t OnTimeToleranceSeconds = 10;
 
-std::int64_t SecondsOfDay(TDateTime value) {
-    std::uint16_t hour, min, sec, msec;
-    DecodeTime(value, hour, min, sec, msec);
-    return hour * 3600 + min * 60 + sec;
-}
-
-std::int64_t DayNumber(TDateTime value) {
-    return static_cast<std::int64_t>(std::trunc(value));
+// Whole seconds since 1899-12-30 00:00, milliseconds dropped, read from the value's calendar
+// fields: before that day the day number counts back while the time of day still counts
+// forward, so the value's own arithmetic would measure the wrong way there. False for a value
+// that names no date in years 1-9999 (the decoding checks the range before any conversion).
+bool WholeSeconds(TDateTime value, std::int64_t& seconds) {
+    std::uint16_t y, mo, d, h, mi, s, ms;
+    DecodeDate(value, y, mo, d);
+    if (y == 0)
+        return false;
+    DecodeTime(value, h, mi, s, ms);
+    using namespace std::chrono;
+    const sys_days date{year{y} / month{mo} / day{d}};
+    const std::int64_t dayNumber = (date - sys_days{1899y / December / 30}).count();
+    seconds = dayNumber * SecondsPerDay + h * 3600 + mi * 60 + s;
+    return true;
 }
 
 } // namespace
 
 double ClockDifference(TDateTime First, TDateTime Second) {
-    if (!std::isfinite(First) || !std::isfinite(Second))
+    std::int64_t first = 0;
+    std::int64_t second = 0;
+    if (!WholeSeconds(First, first) || !WholeSeconds(Second, second))
         return -1;
-    try {
-        const TDateTime earlier = First <= Second ? First : Second;
-        const TDateTime later = First <= Second ? Second : First;
-        const std::int64_t sE = SecondsOfDay(earlier);
-        const std::int64_t sL = SecondsOfDay(later);
-        const std::int64_t c = std::llabs(DayNumber(later) - DayNumber(earlier));
-        return static_cast<double>(c * SecondsPerDay + sL - sE);
-    } catch (const std::exception&) {
-        return -1;
-    }
+    return static_cast<double>(first <= second ? second - first : first - second);
 }
 
 CorrectionParts SplitDuration(TDateTime Before, TDateTime After) {
@@ -74,7 +74,10 @@ TCorrectionReport MeasureCorrection(const SYSTEMTIME& Before, const SYSTEMTIME& 
     text.pop_back(); // the blank that ends the last unit word
     text += ".";
 
-    report.CorrectionText = (B >= A ? "Le PC avançait de " : "Le PC retardait de ") + text;
+    // Compared as points in time, milliseconds included: before 1899-12-30 the order of the
+    // date values within a day is the reverse of the clock's.
+    const bool ahead = InstantOf(Before) >= InstantOf(After);
+    report.CorrectionText = (ahead ? "Le PC avançait de " : "Le PC retardait de ") + text;
     return report;
 }
 

@@ -1,20 +1,20 @@
 // The fake backend's message loop: one poll() over the watched sockets and a self-pipe for work
-// posted from other threads, with one-shot timers on the steady clock. Socket readiness is turned
-// into notifications shaped like WSAAsyncSelect's, so the socket component sees the same order of
+// posted from other threads, with one-shot timers on the steady clock. Socket readiness goes to
+// the POSIX socket-notification state machine, so the socket component sees the same order of
 // events as under Windows.
 #include "platform/MessageLoop.h"
 #include "platform/fake/Loop.h"
+#include "platform/portable/LoopEnd.h"
+#include "platform/portable/RunGuarded.h"
 #include "platform/posix/Connecting.h"
+#include "platform/posix/SocketNotifications.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <deque>
 #include <fcntl.h>
-#include <map>
 #include <mutex>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -23,16 +23,6 @@ namespace tk {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// What a watched socket can still report: nothing before a connection is started (poll() calls
-// a fresh socket hung up), the connection's outcome, then data and the peer's close.
-enum class Phase { Idle, Connecting, Open, Done };
-
-struct Watch {
-    SocketHandler handler;
-    Phase phase = Phase::Idle;
-    unsigned generation = 0;
-};
 
 struct Timer {
     TimerId id;
@@ -45,38 +35,24 @@ struct Loop {
         if (::pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0)
             wake[0] = wake[1] = -1;
     }
+    ~Loop() {
+        for (const int fd : wake) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    Loop(const Loop&) = delete;
+    Loop& operator=(const Loop&) = delete;
     std::vector<Timer> timers;
     TimerId nextTimer = 1;
-    std::map<SocketHandle, Watch> watches;
-    unsigned nextGeneration = 1;
+    posix::SocketWatches watches;
     int wake[2];
     std::mutex postedMutex;
     std::deque<std::function<void()>> posted;
 };
 
-// Never destroyed: a name lookup's worker thread may still post while the process exits.
 Loop& TheLoop() {
-    static Loop* loop = new Loop;
-    return *loop;
-}
-
-short PollEventsFor(Phase phase) {
-    switch (phase) {
-    case Phase::Connecting:
-        return POLLOUT;
-    case Phase::Open:
-        return POLLIN;
-    default:
-        return 0;
-    }
-}
-
-// Callbacks run from the loop, as from a window procedure: a failure cannot go further.
-template <class F> void RunGuarded(F&& f) {
-    try {
-        f();
-    } catch (...) {
-    }
+    return TheOneLoop<Loop>::Get();
 }
 
 struct Ready {
@@ -88,10 +64,12 @@ struct Ready {
 std::vector<Ready> PollSockets(std::vector<pollfd>& fds, int timeoutMs) {
     auto& loop = TheLoop();
     std::vector<std::pair<SocketHandle, unsigned>> polled;
-    for (const auto& [socket, watch] : loop.watches) {
-        if (short events = PollEventsFor(watch.phase)) {
-            fds.push_back({static_cast<int>(socket), events, 0});
-            polled.emplace_back(socket, watch.generation);
+    for (const auto& watched : loop.watches.All()) {
+        const short events = static_cast<short>((watched.interest.writable ? POLLOUT : 0) |
+                                                (watched.interest.readable ? POLLIN : 0));
+        if (events != 0) {
+            fds.push_back({static_cast<int>(watched.socket), events, 0});
+            polled.emplace_back(watched.socket, watched.generation);
         }
     }
     std::vector<Ready> ready;
@@ -105,58 +83,16 @@ std::vector<Ready> PollSockets(std::vector<pollfd>& fds, int timeoutMs) {
     return ready;
 }
 
-void Notify(SocketHandle socket, unsigned generation, SocketEvent event, int error) {
-    auto& loop = TheLoop();
-    auto it = loop.watches.find(socket);
-    if (it == loop.watches.end() || it->second.generation != generation)
-        return;
-    SocketHandler handler = it->second.handler; // the handler may unwatch its own socket
-    RunGuarded([&] { handler(event, error); });
-}
-
-Phase* PhaseOf(SocketHandle socket, unsigned generation) {
-    auto& loop = TheLoop();
-    auto it = loop.watches.find(socket);
-    if (it == loop.watches.end() || it->second.generation != generation)
-        return nullptr;
-    return &it->second.phase;
-}
-
-// One readiness report becomes at most two notifications, as Winsock would post them. As with
-// Winsock, Read comes again while data is left after the handler; so a handler must receive.
+// A report for a socket that a callback before it unwatched, or whose phase moved on, says
+// nothing.
 bool DispatchSocket(const Ready& r) {
-    Phase* phase = PhaseOf(r.socket, r.generation);
-    if (phase == nullptr)
+    auto& watches = TheLoop().watches;
+    posix::SocketPhase phase;
+    if (!watches.PhaseOf(r.socket, r.generation, phase))
         return false;
-    int fd = static_cast<int>(r.socket);
-    if (*phase == Phase::Connecting) {
-        int error = 0;
-        socklen_t length = sizeof error;
-        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
-            error = errno;
-        *phase = error == 0 ? Phase::Open : Phase::Done;
-        Notify(r.socket, r.generation, SocketEvent::Connect, error);
-        if (error == 0)
-            Notify(r.socket, r.generation, SocketEvent::Write, 0);
-        return true;
-    }
-    if (*phase != Phase::Open)
-        return false;
-    char probe;
-    ssize_t n = ::recv(fd, &probe, 1, MSG_PEEK);
-    if (n > 0) {
-        Notify(r.socket, r.generation, SocketEvent::Read, 0);
-        return true;
-    }
-    int error = n == 0 ? 0 : errno;
-    if (n < 0 && (error == EAGAIN || error == EWOULDBLOCK)) {
-        if ((r.revents & (POLLHUP | POLLERR)) == 0)
-            return false;
-        error = 0;
-    }
-    *phase = Phase::Done;
-    Notify(r.socket, r.generation, SocketEvent::Close, error);
-    return true;
+    if (phase == posix::SocketPhase::Connecting)
+        return watches.Writable(r.socket, r.generation);
+    return watches.Readable(r.socket, r.generation, (r.revents & (POLLHUP | POLLERR)) != 0);
 }
 
 bool DispatchPosted() {
@@ -212,12 +148,11 @@ void StopTimer(TimerId id) {
 }
 
 void WatchSocket(SocketHandle s, SocketHandler handler) {
-    auto& loop = TheLoop();
-    loop.watches[s] = Watch{std::move(handler), Phase::Idle, loop.nextGeneration++};
+    TheLoop().watches.Watch(s, std::move(handler));
 }
 
 void UnwatchSocket(SocketHandle s) {
-    TheLoop().watches.erase(s);
+    TheLoop().watches.Unwatch(s);
 }
 
 void PostToLoop(std::function<void()> work) {
@@ -231,11 +166,13 @@ void PostToLoop(std::function<void()> work) {
     [[maybe_unused]] ssize_t n = ::write(loop.wake[1], &byte, 1);
 }
 
+void FreeMessageLoop() {
+    TheOneLoop<Loop>::Free();
+}
+
 namespace posix {
 void ConnectStarted(SocketHandle s) {
-    auto& watches = TheLoop().watches;
-    if (auto it = watches.find(s); it != watches.end())
-        it->second.phase = Phase::Connecting;
+    TheLoop().watches.ConnectStarted(s);
 }
 } // namespace posix
 

@@ -30,6 +30,12 @@ void TApplication::Adopt(std::unique_ptr<TForm> form) {
     }
 }
 
+void TApplication::DestroyForms() {
+    mainForm_ = nullptr;
+    while (!forms_.empty())
+        forms_.pop_back();
+}
+
 void TApplication::Run() {
     if (ShowMainForm && mainForm_ != nullptr)
         mainForm_->SetVisible(true);

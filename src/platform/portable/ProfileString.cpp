@@ -4,6 +4,7 @@
 #include "platform/IniFiles.h"
 
 #include "platform/SysUtils.h"
+#include "platform/portable/Utf8.h"
 
 #include <filesystem>
 #include <fstream>
@@ -26,39 +27,14 @@ constexpr std::size_t kBufferSize = 2048;
 Text Utf8ToText(std::string_view utf8) {
     Text out;
     std::size_t i = 0;
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(utf8[k]); };
     while (i < utf8.size()) {
-        const unsigned char lead = byte(i);
-        char32_t c = 0xFFFD;
-        std::size_t length = 1;
-        if (lead < 0x80) {
-            c = lead;
-        } else {
-            const std::size_t want = (lead & 0xE0) == 0xC0   ? 2
-                                     : (lead & 0xF0) == 0xE0 ? 3
-                                     : (lead & 0xF8) == 0xF0 ? 4
-                                                             : 0;
-            if (want != 0 && i + want <= utf8.size()) {
-                char32_t v = lead & (0x7F >> want);
-                bool good = true;
-                for (std::size_t k = 1; k < want && good; ++k) {
-                    good = (byte(i + k) & 0xC0) == 0x80;
-                    v = (v << 6) | (byte(i + k) & 0x3F);
-                }
-                const char32_t least = want == 2 ? 0x80 : want == 3 ? 0x800 : 0x10000;
-                if (good && v >= least && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF)) {
-                    c = v;
-                    length = want;
-                }
-            }
-        }
+        const char32_t c = NextCodePoint(utf8, i);
         if (c >= 0x10000) {
             out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
             out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
         } else {
             out += static_cast<char16_t>(c);
         }
-        i += length;
     }
     return out;
 }
@@ -71,18 +47,10 @@ Text AnsiToText(std::string_view cp1252) {
 std::string TextToAnsi(TextView text) {
     std::string utf8;
     for (const char16_t unit : text) {
-        if (unit < 0x80) {
-            utf8 += static_cast<char>(unit);
-        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+        if (unit >= 0xD800 && unit <= 0xDFFF)
             utf8 += '?';
-        } else if (unit < 0x800) {
-            utf8 += static_cast<char>(0xC0 | (unit >> 6));
-            utf8 += static_cast<char>(0x80 | (unit & 0x3F));
-        } else {
-            utf8 += static_cast<char>(0xE0 | (unit >> 12));
-            utf8 += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (unit & 0x3F));
-        }
+        else
+            AppendUtf8(utf8, unit);
     }
     return Utf8ToAnsi(utf8);
 }

@@ -24,6 +24,7 @@ namespace {
 
 constexpr std::uint16_t AddressFamilyInet = 2;
 constexpr int ReceiveChunk = 16384;
+const char* const StartupFailedText = "L'initialisation des sockets Windows a échoué";
 
 // "a.b.c.d", four decimal parts of at most three digits, each 0-255.
 bool ParseDottedIPv4(const std::string& text, std::uint32_t& addressNetOrder) {
@@ -67,15 +68,14 @@ TPowersock::TPowersock(TComponent* owner)
     : TComponent(owner), lookup_(std::make_shared<LookupState>()) {
     lookup_->owner = this;
     if (!SocketsStartup())
-        throw ESockError("L'initialisation des sockets Windows a échoué");
+        throw ESockError(TSockErrorKind::StartupFailed, StartupFailedText);
     OpenSocket();
     if (socket_ == InvalidSocket)
-        throw ESockError("L'initialisation des sockets Windows a échoué");
+        throw ESockError(TSockErrorKind::StartupFailed, StartupFailedText);
 }
 
 TPowersock::~TPowersock() {
     destroying_ = true;
-    Cancel();
     StopTimeLimit();
     lookup_->owner = nullptr;
     if (socket_ != InvalidSocket) {
@@ -104,10 +104,6 @@ void TPowersock::StatusMessage(std::int32_t level, const std::string& Status) {
     lastStatus_ = Status;
     if (OnStatus)
         OnStatus(this, Status);
-}
-
-void TPowersock::Cancel() {
-    cancelled_ = true;
 }
 
 void TPowersock::StartTimeLimit() {
@@ -148,10 +144,12 @@ void TPowersock::ResolveRemoteHost() {
     lookupDone_ = false;
     const unsigned generation = ++lookup_->generation;
     try {
-        std::thread([state = lookup_, generation, host = Host] {
+        // Detached, as a resolver cannot be stopped; the mailbox drops its answer once the
+        // loop has ended, so a lookup that outlives the program's end reaches nothing.
+        std::thread([state = lookup_, generation, host = Host, mailbox = LoopMailbox()] {
             std::uint32_t found = 0;
             int error = LookupHostIPv4(host, found);
-            PostToLoop([state, generation, error, found] {
+            mailbox->Post([state, generation, error, found] {
                 if (state->owner != nullptr && state->generation == generation)
                     state->owner->OnLookupDone(error, found);
             });
@@ -159,15 +157,14 @@ void TPowersock::ResolveRemoteHost() {
     } catch (const std::system_error&) {
         OnLookupDone(-1, 0); // no thread to look it up: as a failed lookup
     }
-    ProcessMessagesUntil([this] { return lookupDone_ || timedOut_ || cancelled_; });
+    ProcessMessagesUntil([this] { return lookupDone_ || timedOut_; });
     ++lookup_->generation;
     StopTimeLimit();
     if (timedOut_)
-        throw ESockError("Temps imparti pour Recherche d'hôte dépassé");
-    if (cancelled_)
-        throw ESockError("La recherche d'hôte a été annulée");
+        throw ESockError(TSockErrorKind::LookupTimedOut,
+                         "Temps imparti pour Recherche d'hôte dépassé");
     if (lookupError_ != 0)
-        throw ESockError("La recherche d'hôte a échoué");
+        throw ESockError(TSockErrorKind::LookupFailed, "La recherche d'hôte a échoué");
     remoteAddress_ = lookupAddress_;
     if (OnHostResolved)
         OnHostResolved(this);
@@ -256,7 +253,7 @@ void TPowersock::Disconnect() {
         socket_ = InvalidSocket;
     }
     if (error != 0)
-        throw ESockError(SocketErrorText(error));
+        throw ESockError(TSockErrorKind::SocketCall, SocketErrorText(error));
     if (OnDisconnect)
         OnDisconnect(this);
     OpenSocket();

@@ -50,54 +50,40 @@ int CloseSocket(SocketHandle s) {
     return ::close(static_cast<int>(s)) == 0 ? 0 : errno;
 }
 
-std::string SocketErrorText(int error) {
-    const char* description = nullptr;
+SocketErrorKind SocketErrorKindOf(int error) {
     switch (error) {
     case ECONNREFUSED:
-        description = "Connexion refusée";
-        break;
+        return SocketErrorKind::Refused;
     case ECONNRESET:
-        description = "Connexion réinitialisée par l'hôte distant";
-        break;
+        return SocketErrorKind::Reset;
     case ECONNABORTED:
-        description = "Connexion interrompue";
-        break;
+        return SocketErrorKind::Aborted;
     case ETIMEDOUT:
-        description = "Délai de connexion dépassé";
-        break;
+        return SocketErrorKind::TimedOut;
     case ENETUNREACH:
-        description = "Réseau inaccessible";
-        break;
+        return SocketErrorKind::NetworkUnreachable;
     case EHOSTUNREACH:
-        description = "Hôte inaccessible";
-        break;
+        return SocketErrorKind::HostUnreachable;
     case ENETDOWN:
-        description = "Le réseau est hors service";
-        break;
+        return SocketErrorKind::NetworkDown;
     case EBADF:
-        description = "Descripteur de socket incorrect";
-        break;
+    case ENOTSOCK:
+        return SocketErrorKind::NotASocket;
     case ENOTCONN:
-        description = "Le socket n'est pas connecté";
-        break;
+        return SocketErrorKind::NotConnected;
     case EISCONN:
-        description = "Le socket est déjà connecté";
-        break;
+        return SocketErrorKind::AlreadyConnected;
     case EADDRNOTAVAIL:
-        description = "Adresse non disponible";
-        break;
+        return SocketErrorKind::AddressNotAvailable;
     case EINTR:
-        description = "Appel interrompu";
-        break;
+        return SocketErrorKind::Interrupted;
     case EIO:
-        description = "Erreur d'entrée-sortie";
-        break;
+        return SocketErrorKind::InputOutput;
     default:
-        break;
+        // EAGAIN and EWOULDBLOCK may be one number: not a case label.
+        return error == EWOULDBLOCK || error == EAGAIN ? SocketErrorKind::WouldBlock
+                                                       : SocketErrorKind::Unknown;
     }
-    if (description == nullptr)
-        return "No. d'erreur inconnu " + std::to_string(error);
-    return std::to_string(error) + ": " + description;
 }
 
 int LookupHostIPv4(const std::string& host, std::uint32_t& addressNetOrder) {

@@ -1,18 +1,18 @@
 // The qt backend's message loop services over Qt's event loop: one-shot timers as QObject
-// timers, socket readiness through QSocketNotifier turned into notifications shaped like
-// WSAAsyncSelect's, and work from other threads as queued calls. Everything is dispatched by
+// timers, socket readiness through QSocketNotifier handed to the POSIX socket-notification state
+// machine, and work from other threads as queued calls. Everything is dispatched by
 // QCoreApplication::processEvents, from TApplication or from a dialog's own loop.
 #include "platform/MessageLoop.h"
+#include "platform/portable/LoopEnd.h"
+#include "platform/portable/RunGuarded.h"
 #include "platform/posix/Connecting.h"
+#include "platform/posix/SocketNotifications.h"
 #include "platform/qt/Runtime.h"
 
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimerEvent>
 
-#include <sys/socket.h>
-
-#include <cerrno>
 #include <climits>
 #include <map>
 #include <memory>
@@ -23,21 +23,8 @@ namespace tk {
 
 namespace {
 
-// Callbacks run from the loop, as from a window procedure: a failure cannot go further.
-template <class F> void RunGuarded(F&& f) {
-    try {
-        f();
-    } catch (...) {
-    }
-}
-
-// What a watched socket can still report: nothing before a connection is started (a fresh
-// socket polls as hung up), the connection's outcome, then data and the peer's close.
-enum class Phase { Idle, Connecting, Open, Done };
-
-struct Watch {
-    SocketHandler handler;
-    Phase phase = Phase::Idle;
+// A watched socket's notifiers, enabled as its phase asks.
+struct Notifiers {
     unsigned generation = 0;
     std::unique_ptr<QSocketNotifier> readable;
     std::unique_ptr<QSocketNotifier> writable;
@@ -60,10 +47,13 @@ protected:
     }
 };
 
+void EnableFor(SocketHandle socket, unsigned generation, posix::SocketPhase phase);
+
 struct Loop {
+    Loop() { watches.OnPhaseChange = EnableFor; }
     std::unique_ptr<LoopObject> object;
-    std::map<SocketHandle, Watch> watches;
-    unsigned nextGeneration = 1;
+    posix::SocketWatches watches;
+    std::map<SocketHandle, Notifiers> notifiers;
     // Unwatched notifiers wait here: one may be the sender whose signal is being handled.
     std::vector<std::unique_ptr<QSocketNotifier>> retired;
     int dispatching = 0;
@@ -71,64 +61,27 @@ struct Loop {
     std::mutex postMutex;
 };
 
-// Never destroyed: a name lookup's worker thread may still post while the process exits.
+// Made with the application, freed by EndMessageLoop while Qt is still whole.
 Loop& TheLoop() {
-    static Loop* loop = new Loop;
-    return *loop;
+    return TheOneLoop<Loop>::Get();
 }
 
-Watch* WatchOf(SocketHandle socket, unsigned generation) {
-    auto& watches = TheLoop().watches;
-    auto it = watches.find(socket);
-    if (it == watches.end() || it->second.generation != generation)
-        return nullptr;
-    return &it->second;
-}
-
-void Notify(SocketHandle socket, unsigned generation, SocketEvent event, int error) {
-    Watch* watch = WatchOf(socket, generation);
-    if (watch == nullptr)
+void EnableFor(SocketHandle socket, unsigned generation, posix::SocketPhase phase) {
+    auto& notifiers = TheLoop().notifiers;
+    auto it = notifiers.find(socket);
+    if (it == notifiers.end() || it->second.generation != generation)
         return;
-    SocketHandler handler = watch->handler; // the handler may unwatch its own socket
+    const posix::SocketInterest interest = posix::InterestOf(phase);
+    it->second.writable->setEnabled(interest.writable);
+    it->second.readable->setEnabled(interest.readable);
+}
+
+// Notifiers retired while a handler runs are freed only once no handler is running.
+template <class F> void Dispatching(F&& f) {
     auto& loop = TheLoop();
     ++loop.dispatching;
-    RunGuarded([&] { handler(event, error); });
+    f();
     --loop.dispatching;
-}
-
-void OnWritable(SocketHandle socket, unsigned generation) {
-    Watch* watch = WatchOf(socket, generation);
-    if (watch == nullptr || watch->phase != Phase::Connecting)
-        return;
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (::getsockopt(static_cast<int>(socket), SOL_SOCKET, SO_ERROR, &error, &length) != 0)
-        error = errno;
-    watch->writable->setEnabled(false);
-    watch->phase = error == 0 ? Phase::Open : Phase::Done;
-    watch->readable->setEnabled(error == 0);
-    Notify(socket, generation, SocketEvent::Connect, error);
-    if (error == 0)
-        Notify(socket, generation, SocketEvent::Write, 0);
-}
-
-void OnReadable(SocketHandle socket, unsigned generation) {
-    Watch* watch = WatchOf(socket, generation);
-    if (watch == nullptr || watch->phase != Phase::Open)
-        return;
-    char probe;
-    const ssize_t n = ::recv(static_cast<int>(socket), &probe, 1, MSG_PEEK);
-    if (n > 0) {
-        // Level-triggered: announced again while data is left, as after a partial Receive.
-        Notify(socket, generation, SocketEvent::Read, 0);
-        return;
-    }
-    const int error = n == 0 ? 0 : errno;
-    if (n < 0 && (error == EAGAIN || error == EWOULDBLOCK || error == EINTR))
-        return;
-    watch->phase = Phase::Done;
-    watch->readable->setEnabled(false);
-    Notify(socket, generation, SocketEvent::Close, error);
 }
 
 } // namespace
@@ -174,33 +127,34 @@ void StopTimer(TimerId id) {
 void WatchSocket(SocketHandle s, SocketHandler handler) {
     UnwatchSocket(s);
     auto& loop = TheLoop();
-    Watch watch;
-    watch.handler = std::move(handler);
-    watch.generation = loop.nextGeneration++;
+    const unsigned generation = loop.watches.Watch(s, std::move(handler));
     const auto fd = static_cast<qintptr>(s);
-    watch.readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    watch.writable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
-    watch.readable->setEnabled(false);
-    watch.writable->setEnabled(false);
-    const unsigned generation = watch.generation;
-    QObject::connect(watch.readable.get(), &QSocketNotifier::activated, watch.readable.get(),
-                     [s, generation] { OnReadable(s, generation); });
-    QObject::connect(watch.writable.get(), &QSocketNotifier::activated, watch.writable.get(),
-                     [s, generation] { OnWritable(s, generation); });
-    loop.watches[s] = std::move(watch);
+    Notifiers notifiers{generation, std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read),
+                        std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write)};
+    notifiers.readable->setEnabled(false);
+    notifiers.writable->setEnabled(false);
+    QObject::connect(notifiers.readable.get(), &QSocketNotifier::activated,
+                     notifiers.readable.get(), [s, generation] {
+                         Dispatching([&] { TheLoop().watches.Readable(s, generation, false); });
+                     });
+    QObject::connect(
+        notifiers.writable.get(), &QSocketNotifier::activated, notifiers.writable.get(),
+        [s, generation] { Dispatching([&] { TheLoop().watches.Writable(s, generation); }); });
+    loop.notifiers[s] = std::move(notifiers);
 }
 
 void UnwatchSocket(SocketHandle s) {
     auto& loop = TheLoop();
-    auto it = loop.watches.find(s);
-    if (it == loop.watches.end())
+    loop.watches.Unwatch(s);
+    auto it = loop.notifiers.find(s);
+    if (it == loop.notifiers.end())
         return;
     // Disabled at once: the socket is closed next and its number may come back for a new one.
     for (auto* notifier : {&it->second.readable, &it->second.writable}) {
         (*notifier)->setEnabled(false);
         loop.retired.push_back(std::move(*notifier));
     }
-    loop.watches.erase(it);
+    loop.notifiers.erase(it);
 }
 
 void PostToLoop(std::function<void()> work) {
@@ -212,13 +166,18 @@ void PostToLoop(std::function<void()> work) {
         loop.object.get(), [work = std::move(work)] { RunGuarded(work); }, Qt::QueuedConnection);
 }
 
+void FreeMessageLoop() {
+    if (Loop* loop = TheOneLoop<Loop>::Slot()) {
+        // Notifiers before the object their signals may be queued for; timers die with it.
+        loop->notifiers.clear();
+        loop->retired.clear();
+    }
+    TheOneLoop<Loop>::Free();
+}
+
 namespace posix {
 void ConnectStarted(SocketHandle s) {
-    auto& watches = TheLoop().watches;
-    if (auto it = watches.find(s); it != watches.end() && it->second.phase == Phase::Idle) {
-        it->second.phase = Phase::Connecting;
-        it->second.writable->setEnabled(true);
-    }
+    TheLoop().watches.ConnectStarted(s);
 }
 } // namespace posix
 

@@ -2,6 +2,8 @@
 // notifications (WSAAsyncSelect), the timers (SetTimer) and work posted from other threads
 // (PostMessage). The application's ordinary PeekMessage/DispatchMessage loop delivers them.
 #include "platform/MessageLoop.h"
+#include "platform/portable/LoopEnd.h"
+#include "platform/portable/RunGuarded.h"
 
 #include <windows.h>
 #include <winsock2.h>
@@ -36,18 +38,8 @@ struct Loop {
     std::deque<std::function<void()>> posted;
 };
 
-// Never destroyed: a name lookup's worker thread may still post while the process exits.
 Loop& TheLoop() {
-    static Loop* loop = new Loop;
-    return *loop;
-}
-
-// Callbacks run inside the window procedure: a failure cannot cross the system's dispatch.
-template <class F> void RunGuarded(F&& f) {
-    try {
-        f();
-    } catch (...) {
-    }
+    return TheOneLoop<Loop>::Get();
 }
 
 void RunPostedWork() {
@@ -181,6 +173,21 @@ void PostToLoop(std::function<void()> work) {
     loop.posted.push_back(std::move(work));
     if (HWND window = loop.window.load())
         PostMessageW(window, PostedWorkMessage, 0, 0);
+}
+
+void FreeMessageLoop() {
+    Loop* loop = TheOneLoop<Loop>::Slot();
+    if (loop == nullptr)
+        return;
+    if (HWND window = loop->window.load()) {
+        for (const auto& [id, onElapsed] : loop->timers)
+            KillTimer(window, id);
+        for (const auto& [socket, watch] : loop->watches)
+            WSAAsyncSelect(static_cast<SOCKET>(socket), window, 0, 0);
+        // Its queued messages go with it.
+        DestroyWindow(window);
+    }
+    TheOneLoop<Loop>::Free();
 }
 
 } // namespace tk

@@ -51,60 +51,41 @@ int CloseSocket(SocketHandle s) {
     return ::closesocket(static_cast<SOCKET>(s)) == 0 ? 0 : WSAGetLastError();
 }
 
-std::string SocketErrorText(int error) {
-    const char* description = nullptr;
+SocketErrorKind SocketErrorKindOf(int error) {
     switch (error) {
     case WSAECONNREFUSED:
-        description = "Connexion refusée";
-        break;
+        return SocketErrorKind::Refused;
     case WSAECONNRESET:
-        description = "Connexion réinitialisée par l'hôte distant";
-        break;
+        return SocketErrorKind::Reset;
     case WSAECONNABORTED:
-        description = "Connexion interrompue";
-        break;
+        return SocketErrorKind::Aborted;
     case WSAETIMEDOUT:
-        description = "Délai de connexion dépassé";
-        break;
+        return SocketErrorKind::TimedOut;
     case WSAENETUNREACH:
-        description = "Réseau inaccessible";
-        break;
+        return SocketErrorKind::NetworkUnreachable;
     case WSAEHOSTUNREACH:
-        description = "Hôte inaccessible";
-        break;
+        return SocketErrorKind::HostUnreachable;
     case WSAENETDOWN:
-        description = "Le réseau est hors service";
-        break;
+        return SocketErrorKind::NetworkDown;
     case WSAENOTSOCK:
-        description = "Descripteur de socket incorrect";
-        break;
+        return SocketErrorKind::NotASocket;
     case WSAENOTCONN:
-        description = "Le socket n'est pas connecté";
-        break;
+        return SocketErrorKind::NotConnected;
     case WSAEISCONN:
-        description = "Le socket est déjà connecté";
-        break;
+        return SocketErrorKind::AlreadyConnected;
     case WSAEADDRNOTAVAIL:
-        description = "Adresse non disponible";
-        break;
+        return SocketErrorKind::AddressNotAvailable;
     case WSAEINTR:
-        description = "Appel interrompu";
-        break;
+        return SocketErrorKind::Interrupted;
     case WSANOTINITIALISED:
-        description = "Windows Sockets n'a pas été initialisé";
-        break;
+        return SocketErrorKind::NotInitialised;
     case WSAEWOULDBLOCK:
-        description = "L'opération bloquerait";
-        break;
+        return SocketErrorKind::WouldBlock;
     case WSAEINPROGRESS:
-        description = "Une opération bloquante est en cours";
-        break;
+        return SocketErrorKind::InProgress;
     default:
-        break;
+        return SocketErrorKind::Unknown;
     }
-    if (description == nullptr)
-        return "No. d'erreur inconnu " + std::to_string(error);
-    return std::to_string(error) + ": " + description;
 }
 
 int LookupHostIPv4(const std::string& host, std::uint32_t& addressNetOrder) {

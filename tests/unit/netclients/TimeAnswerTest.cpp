@@ -3,6 +3,7 @@
 #include "netclients/TimeAnswer.h"
 #include "netclients/Query.h"
 #include "platform/DateTime.h"
+#include "support/TimeEpochs.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 
 #include <ostream>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -130,6 +131,37 @@ const ReportCase reportCases[] = {
      true,
      {29220, 0, 0, 0},
      "Le PC retardait de 29220 jours."},
+    // Before 1899-12-30 a value's day number counts back while its time of day counts forward.
+    {"HalfADayBefore1899",
+     At(29, 18, 0, 0, 0, 12, 1899),
+     At(29, 6, 0, 0, 0, 12, 1899),
+     false,
+     {0, 12, 0, 0},
+     "Le PC avançait de 12 heures."},
+    {"ThirtySecondsInTheFirstWindowsYear",
+     At(1, 0, 0, 0, 0, 1, 1601),
+     At(1, 0, 0, 30, 0, 1, 1601),
+     false,
+     {0, 0, 0, 30},
+     "Le PC retardait de 30 secondes."},
+    {"AcrossTheEpochDay",
+     At(29, 23, 59, 50, 0, 12, 1899),
+     At(30, 0, 0, 15, 0, 12, 1899),
+     true,
+     {0, 0, 0, 25},
+     "Le PC retardait de 25 secondes."},
+    {"From1899Into1900",
+     At(1, 0, 0, 5, 0, 1, 1900),
+     At(31, 23, 59, 0, 0, 12, 1899),
+     true,
+     {0, 0, 1, 5},
+     "Le PC avançait de 1 minute 5 secondes."},
+    {"FromThe1601EpochToToday",
+     At(1, 0, 0, 0, 0, 1, 1601),
+     At(1, 0, 0, 0, 0, 1, 2024),
+     true,
+     {154497, 0, 0, 0},
+     "Le PC retardait de 154497 jours."},
 };
 
 class MeasureCorrectionTest : public testing::TestWithParam<ReportCase> {};
@@ -159,6 +191,53 @@ TEST(ClockDifferenceTest, IsSymmetricAndWhole) {
     EXPECT_EQ(ClockDifference(a, b), 2 * 86400 - 3600);
     EXPECT_EQ(ClockDifference(b, a), ClockDifference(a, b));
 }
+
+// Values made from the calendar, not through the conversion under test.
+double DaysFromEpoch(int y, unsigned m, unsigned d, double timeOfDay = 0) {
+    using namespace std::chrono;
+    const double number =
+        (sys_days{year{y} / month{m} / day{d}} - sys_days{1899y / December / 30}).count();
+    return number >= 0 ? number + timeOfDay : number - timeOfDay;
+}
+
+struct DifferenceCase {
+    const char* name;
+    double first;
+    double second;
+    double seconds;
+};
+
+const DifferenceCase differenceCases[] = {
+    {"HalfADayBefore1899", DaysFromEpoch(1899, 12, 29, 0.75), DaysFromEpoch(1899, 12, 29, 0.25),
+     43200},
+    {"ThirtySecondsIn1601", DaysFromEpoch(1601, 1, 1), DaysFromEpoch(1601, 1, 1, 30.0 / 86400), 30},
+    {"EpochDayAndTheDayBefore", DaysFromEpoch(1899, 12, 29, 0.5), DaysFromEpoch(1899, 12, 30, 0.5),
+     86400},
+    {"From1899To1900", DaysFromEpoch(1899, 12, 31, 0.5), DaysFromEpoch(1900, 1, 1, 0.5), 86400},
+    {"LastDayOfYear9999", DaysFromEpoch(9999, 12, 31), DaysFromEpoch(9999, 12, 31, 0.5), 43200},
+    // The Windows clock goes to 30827, beyond what a date value decodes: a failure, not a guess.
+    {"Year30827", DaysFromEpoch(30827, 12, 31), DaysFromEpoch(30827, 12, 31, 0.5), -1},
+    {"Year0001AndYear30827", DaysFromEpoch(1, 1, 1), DaysFromEpoch(30827, 12, 31), -1},
+    {"FarBeyondAnyDate", 1e300, 0, -1},
+    {"FarBeforeAnyDate", -1e300, 0, -1},
+    {"Infinite", std::numeric_limits<double>::infinity(), 0, -1},
+    {"NotANumber", std::numeric_limits<double>::quiet_NaN(), 0, -1},
+};
+
+void PrintTo(const DifferenceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ClockDifferenceTable : public testing::TestWithParam<DifferenceCase> {};
+
+TEST_P(ClockDifferenceTable, WholeSecondsEitherWay) {
+    const DifferenceCase& c = GetParam();
+    EXPECT_EQ(ClockDifference(c.first, c.second), c.seconds);
+    EXPECT_EQ(ClockDifference(c.second, c.first), c.seconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, ClockDifferenceTable, testing::ValuesIn(differenceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ClockDifferenceTest, FailureGivesFourZeroCounts) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
