@@ -42,8 +42,8 @@ public:
     void SetText(std::string_view cp1252);
     // The lines in Windows-1252, each followed by CR LF.
     std::string Text() const;
-    // Replaces the lines by a file's (ReadWholeFile's errors).
-    void LoadFromFile(const std::string& fileName);
+    // Replaces the lines by those of a file of at most `limit` bytes (ReadWholeFile's errors).
+    void LoadFromFile(const std::string& fileName, std::size_t limit);
     // Writes the lines as the file's whole content (ReplaceFileContents' errors).
     void SaveToFile(const std::string& fileName) const;
 

@@ -12,6 +12,9 @@
 
 // A line is added only while the log holds fewer lines than this.
 inline constexpr std::size_t LogLineLimit = 32000;
+// A log over this size is not read (it would hold 32000 lines of over 500 bytes): the log
+// is then unreadable, as is one that is a link or a special file.
+inline constexpr std::size_t LogFileByteLimit = 16u << 20;
 
 // What a run hands to its log stage.
 struct TLogEntry {
@@ -30,7 +33,8 @@ tk::TDateTime UtcToLocalDateTime(const tk::SYSTEMTIME& utc);
 std::string LogLine(const TLogEntry& entry, bool CorrigeDate);
 
 // Start-up: with LogFile, the log's lines replace `lines`. A log that exists but cannot be
-// read is reported (unless SilentMode) and turns LogFile off, so it is never overwritten.
+// read (a link, a FIFO or device, over LogFileByteLimit, unreadable) is reported (unless
+// SilentMode) and turns LogFile off, so it is never overwritten.
 void LoadActivityLog(tk::TStringList& lines, const std::string& ProgramDir, bool& LogFile,
                      bool SilentMode);
 

@@ -28,8 +28,8 @@ std::string TStringList::Text() const {
     return text;
 }
 
-void TStringList::LoadFromFile(const std::string& fileName) {
-    SetText(ReadWholeFile(fileName));
+void TStringList::LoadFromFile(const std::string& fileName, std::size_t limit) {
+    SetText(ReadWholeFile(fileName, limit));
 }
 
 void TStringList::SaveToFile(const std::string& fileName) const {
