@@ -68,6 +68,17 @@ def env_path(name, required=True):
     return path
 
 
+def other_user():
+    """A uid (and gid) other than root that exists in this sandbox, or None: only a sandbox
+    started with --users maps more than root."""
+    with open("/proc/self/uid_map") as uid_map:
+        for line in uid_map:
+            inside, _, count = (int(field) for field in line.split())
+            if inside <= 1000 < inside + count:
+                return 1000
+    return None
+
+
 def program_file():
     return env_path("PENDULIX_PROGRAM")
 
@@ -218,11 +229,14 @@ class Network:
     listen: dict  # port -> behaviour of tests/fixtures/timeserver.py; {} for nothing listening
     online: bool = True
     hosts: tuple = (SERVER_NAME,)
+    users: bool = False  # keep the test's other users (its sandbox was started with --users)
 
     def sandbox_command(self, windows):
         command = [str(SANDBOX), "--isolate", "--display"]
         if self.online:
             command.append("--online")
+        if self.users:
+            command.append("--users")
         if self.hosts:
             command += ["--hosts", ",".join(self.hosts)]
         if windows:
