@@ -19,6 +19,10 @@ bool ReadRegularFile(const std::string& fileName, std::size_t limit, std::string
 // ReadRegularFile, or EFOpenError "Impossible d'ouvrir le fichier <name>" when it says no.
 std::string ReadWholeFile(const std::string& fileName, std::size_t limit);
 
+// A name beside `fileName` for a temporary file that nobody else could have guessed:
+// `fileName` + "." + eight random letters and digits + ".tmp".
+std::string FreshTemporaryName(const std::string& fileName);
+
 // Backend: makes `bytes` the file's whole content in one step. They go to a temporary file
 // beside it with a fresh name, created exclusively (never a name that exists, never through
 // a link), flushed to the disk and given the old file's permissions and owner (its security

@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <random>
 
 namespace tk {
 
@@ -39,14 +38,8 @@ private:
 class TemporaryFile {
 public:
     TemporaryFile(const std::string& beside, mode_t mode) {
-        std::random_device seed;
-        std::mt19937_64 random(std::uint64_t(seed()) << 32 | seed());
-        static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
         for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            std::string name = beside + ".";
-            for (int i = 0; i < 8; ++i)
-                name += letters[random() % (sizeof letters - 1)];
-            name += ".tmp";
+            std::string name = FreshTemporaryName(beside);
             fd_ = ::open(name.c_str(),
                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
             if (fd_ >= 0)

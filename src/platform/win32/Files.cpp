@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <random>
 
 namespace tk {
 
@@ -35,14 +34,8 @@ private:
 class TemporaryFile {
 public:
     explicit TemporaryFile(const std::string& beside) {
-        std::random_device seed;
-        std::mt19937_64 random(std::uint64_t(seed()) << 32 | seed());
-        static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
         for (int attempt = 0; attempt < 100 && handle_ == INVALID_HANDLE_VALUE; ++attempt) {
-            std::string name = beside + ".";
-            for (int i = 0; i < 8; ++i)
-                name += letters[random() % (sizeof letters - 1)];
-            name += ".tmp";
+            std::string name = FreshTemporaryName(beside);
             std::wstring wide = gui::Widen(name);
             handle_ = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
