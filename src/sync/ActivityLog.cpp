@@ -43,7 +43,7 @@ void LoadActivityLog(TStringList& lines, const std::string& ProgramDir, bool& Lo
     if (!FileExists(fileName))
         return;
     try {
-        lines.LoadFromFile(fileName, LogFileByteLimit);
+        lines.LoadFromFile(fileName, LogFileByteLimit, LogFileLineLimit);
     } catch (const EStreamError& e) {
         // Writing a shorter list over a log we could not read would lose it.
         LogFile = false;

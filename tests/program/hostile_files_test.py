@@ -87,6 +87,9 @@ CASES = [
     Case("log just over its 16 MiB bound",
          lambda d, s, u: write(d / LOG_NAME, long_lines(16 * 2**20 + 1)),
          "logging-off", kept=(LOG_NAME,)),
+    Case("log of 16 MiB of empty lines",
+         lambda d, s, u: write(d / LOG_NAME, b"\n" * (16 * 2**20 - 100)),
+         "logging-off", kept=(LOG_NAME,)),
     Case("log of 1 GiB", lambda d, s, u: sparse(d / LOG_NAME, OLD_LOG, 2**30, 0),
          "logging-off", kept=(LOG_NAME,)),
     Case("old temporary name made beforehand by another user, writable by all",
@@ -211,6 +214,7 @@ def run_case(case, other):
         before = {p.name for p in folder.iterdir()}
 
         outcome = run(program, network, END_BOUND, window=case.outcome == "defaults")
+        print(f"      {case.name}: peak {outcome.peak_kb} kB")
 
         check(outcome.peak_kb is not None and outcome.peak_kb < MEMORY_BOUND_KB,
               f"peak memory not bounded: {outcome.describe()}")

@@ -175,6 +175,27 @@ TEST_F(ActivityLogTest, TheLineLimit) {
     EXPECT_EQ(bytes.substr(0, 4), "l1\r\n");
 }
 
+TEST_F(ActivityLogTest, ALogOfTooManyLinesIsUnreadableAndKept) {
+    // Short lines cost far more memory held than read: the line bound keeps that small.
+    for (const std::size_t count : {LogFileLineLimit, LogFileLineLimit + 1}) {
+        SCOPED_TRACE(count);
+        const std::string log(count, '\n');
+        Write(log_, log);
+        lines_.Clear();
+        settings_.LogFile = true;
+        tk::fake::Reset();
+        LoadAndAppend();
+        const bool read = count <= LogFileLineLimit;
+        EXPECT_EQ(settings_.LogFile, read);
+        EXPECT_EQ(lines_.Count(), read ? count : 0u);
+        std::string rewritten;
+        for (std::size_t i = 0; i < count; ++i)
+            rewritten += "\r\n";
+        EXPECT_EQ(Read(log_), read ? rewritten : log);
+        EXPECT_EQ(tk::fake::Dialogs().size(), read ? 0u : 1u);
+    }
+}
+
 TEST_F(ActivityLogTest, LogFileOffLeavesTheFileAlone) {
     Write(log_, "a\nb");
     settings_.LogFile = false;
