@@ -11,6 +11,8 @@ import sys
 import harness
 from harness import DAYTIME_PORT, TIME_PORT, Network, ProgramDir, check
 
+ONLY_FOR = "windows"  # tests/program/CMakeLists.txt registers it for that program only
+
 END_BOUND = 30  # seconds for one whole run, sandbox and Wine start included
 MARKER = "planted-dll-loaded"
 NATIVE_FIRST = "wininet=n,b;mscoree,mshtml="

@@ -20,6 +20,8 @@ from typing import Callable
 import harness
 from harness import DAYTIME_PORT, INI_NAME, LOG_NAME, TIME_PORT, Network, ProgramDir, check
 
+ONLY_FOR = "linux"  # tests/program/CMakeLists.txt registers it for that program only
+
 END_BOUND = 30  # seconds for one whole run, sandbox start included
 WINDOW_WAIT = 4  # seconds after which a program with the default settings shows its window
 MEMORY_BOUND_KB = 100 * 1024
