@@ -70,6 +70,12 @@ protected:
     fs::path secret_;
 };
 
+// Descriptors open in this process: every path of a read or a rewrite closes its own.
+std::size_t OpenDescriptors() {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
 struct ReadCase {
     const char* name;
     // Makes the file to read (its name given), or leaves it missing.
@@ -104,8 +110,10 @@ TEST_F(FilesTest, ReadRegularFileRefusesEveryHostileShape) {
         c.make(file, secret_);
         std::string bytes = "before";
         const Bounded bounded;
+        const std::size_t open = OpenDescriptors();
         EXPECT_EQ(ReadRegularFile(file.string(), kLimit, bytes), c.read);
         EXPECT_EQ(bytes, c.bytes);
+        EXPECT_EQ(OpenDescriptors(), open);
     }
     EXPECT_EQ(Read(secret_), "secret\n");
 }
@@ -163,7 +171,9 @@ TEST_F(FilesTest, ReplaceFileContentsNeverWritesThroughANameItDidNotCreate) {
         const std::string planted =
             fs::is_regular_file(log.string() + ".tmp") ? Read(log.string() + ".tmp") : "";
 
+        const std::size_t open = OpenDescriptors();
         ReplaceFileContents(log.string(), "new\r\n");
+        EXPECT_EQ(OpenDescriptors(), open);
 
         EXPECT_FALSE(fs::is_symlink(log));
         EXPECT_EQ(Read(log), "new\r\n");
