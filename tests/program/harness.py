@@ -76,6 +76,17 @@ def env_path(name, required=True):
     return path
 
 
+def other_user():
+    """A uid (and gid) other than root that exists in this sandbox, or None: only a sandbox
+    started with --users maps more than root."""
+    with open("/proc/self/uid_map") as uid_map:
+        for line in uid_map:
+            inside, _, count = (int(field) for field in line.split())
+            if inside <= 1000 < inside + count:
+                return 1000
+    return None
+
+
 def program_file():
     return env_path("PENDULIX_PROGRAM")
 
@@ -237,6 +248,7 @@ class Network:
     online: bool = True
     hosts: tuple = (SERVER_NAME,)
     system_bus: str | None = None  # the D-Bus address to hand over as the system bus
+    users: bool = False  # keep the test's other users (its sandbox was started with --users)
 
     def with_system_bus(self, bus):
         if bus is None:
@@ -247,6 +259,8 @@ class Network:
         command = [str(SANDBOX), "--isolate", "--display"]
         if self.online:
             command.append("--online")
+        if self.users:
+            command.append("--users")
         if self.hosts:
             command += ["--hosts", ",".join(self.hosts)]
         if self.system_bus:
