@@ -2,10 +2,18 @@
 #include "app/Unit1.h"
 
 #include "platform/Forms.h"
+#include "platform/Startup.h"
 
+#include <cstdio>
 #include <exception>
 
 int main() {
+    // Before any library reads its environment: with privileges raised by the program file,
+    // that environment is another user's to choose.
+    if (const char* refusal = tk::RaisedPrivilegeRefusal()) {
+        std::fputs(refusal, stderr);
+        return 1;
+    }
     using tk::Application;
     try {
         Application->Initialize();

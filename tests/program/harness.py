@@ -13,9 +13,10 @@ What the build knows comes through the environment (tests/program/CMakeLists.txt
   PENDULIX_TIMESERVER   tests/fixtures/timeserver.py
   PENDULIX_WININSPECT   wininspect.exe, when the Windows tree has it
   PENDULIX_ARTIFACTS    a folder for screenshots and the output of failed runs
-Standard library only.
+Standard library only; SystemBus runs Debian's /usr/bin/python3 for dbus-daemon's stand-ins.
 """
 
+import json
 import os
 import shutil
 import signal
@@ -23,6 +24,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import dataclasses
 from dataclasses import dataclass
 from pathlib import Path
 
@@ -32,6 +34,12 @@ TIME_PORT = 37  # RFC 868
 DAYTIME_PORT = 13  # RFC 867
 SERVER_NAME = "time.nist.gov"  # the program's server, mapped to 127.0.0.1 by the sandbox
 SANDBOX = Path(__file__).resolve().parents[2] / "scripts" / "sandbox"
+DBUS_CLIENT = Path(__file__).resolve().parent / "dbus_client.py"
+SYSTEM_PYTHON = "/usr/bin/python3"  # the interpreter with Debian's dbus and dbusmock modules
+# A command prefix that starts the program without the right to set the clock itself, as an
+# ordinary user: it then has to ask the system's time service.
+WITHOUT_CLOCK_RIGHT = ("setpriv", "--inh-caps=-all", "--ambient-caps=-all",
+                       "--bounding-set=-sys_time")
 
 
 class HarnessError(Exception):
@@ -151,25 +159,31 @@ class ProgramDir:
         except FileNotFoundError:
             return None
 
-    def command(self, network=None):
+    def command(self, network=None, prefix=()):
         """The command that runs the program. With a Network, it runs in a sandbox of its own
-        (scripts/sandbox --isolate) together with its time server."""
-        program = [str(self.program)]
+        (scripts/sandbox --isolate) together with its time server. `prefix` goes right before
+        the program (e.g. WITHOUT_CLOCK_RIGHT)."""
+        program = [*prefix, str(self.program)]
         if is_windows_program(self.program):
             program = ["sh", str(env_path("PENDULIX_WINE_RUN")), str(self.program)]
         if network is None:
             return program
         return network.sandbox_command(windows=is_windows_program(self.program)) + program
 
-    def start(self, cwd=None, env=None, network=None):
+    def start(self, cwd=None, env=None, network=None, prefix=(), system_bus=None):
         """Starts the program without waiting; returns the Popen (own process group). The Linux
         program draws offscreen unless the test asks for a platform: these runs need no screen,
-        and a display shared by runs side by side is one more thing that can fail."""
+        and a display shared by runs side by side is one more thing that can fail.
+        `system_bus` (a SystemBus) is the only system bus the program can reach."""
+        env = dict(os.environ if env is None else env)
         if not is_windows_program(self.program):
-            env = dict(os.environ if env is None else env)
             env.setdefault("QT_QPA_PLATFORM", "offscreen")
+        if system_bus is not None and network is None:
+            env["DBUS_SYSTEM_BUS_ADDRESS"] = system_bus.address
+        if network is not None:
+            network = network.with_system_bus(system_bus)
         return subprocess.Popen(
-            self.command(network),
+            self.command(network, prefix),
             cwd=cwd or self.path,
             env=env,
             stdin=subprocess.DEVNULL,
@@ -178,11 +192,15 @@ class ProgramDir:
             start_new_session=True,
         )
 
-    def run(self, timeout, cwd=None, env=None, network=None):
+    def run(self, timeout, cwd=None, env=None, network=None, prefix=(), system_bus=None,
+            while_running=None):
         """Runs the program to its end, at most `timeout` seconds, and collects a Result.
-        With a Network, the time includes starting its sandbox and wineserver: about 2 s."""
+        With a Network, the time includes starting its sandbox and wineserver: about 2 s.
+        `while_running(process)`, when given, is called once the program has started."""
         began = time.monotonic()
-        process = self.start(cwd, env, network)
+        process = self.start(cwd, env, network, prefix, system_bus)
+        if while_running is not None:
+            while_running(process)
         timed_out = False
         try:
             stdout, stderr = process.communicate(timeout=timeout)
@@ -218,6 +236,12 @@ class Network:
     listen: dict  # port -> behaviour of tests/fixtures/timeserver.py; {} for nothing listening
     online: bool = True
     hosts: tuple = (SERVER_NAME,)
+    system_bus: str | None = None  # the D-Bus address to hand over as the system bus
+
+    def with_system_bus(self, bus):
+        if bus is None:
+            return self
+        return dataclasses.replace(self, system_bus=bus.address)
 
     def sandbox_command(self, windows):
         command = [str(SANDBOX), "--isolate", "--display"]
@@ -225,6 +249,8 @@ class Network:
             command.append("--online")
         if self.hosts:
             command += ["--hosts", ",".join(self.hosts)]
+        if self.system_bus:
+            command += ["--system-bus", self.system_bus]
         if windows:
             command.append("--wine")
         command += ["--", sys.executable, str(Path(__file__).resolve())]
@@ -281,6 +307,128 @@ class TimeServer:
         if self.process:
             self.process.stderr.close()
         shutil.rmtree(self.dir, ignore_errors=True)
+
+SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path={socket}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+class SystemBus:
+    """A private D-Bus system bus: a dbus-daemon of its own, its socket in a temporary folder,
+    stopped (with every stand-in on it) on exit. Only inside scripts/sandbox, which hides the
+    machine's bus; hand it to the program with run(system_bus=...).
+
+        with SystemBus() as bus:
+            timedate = bus.mock("timedated", {"NTP": False})
+            timedate.add_method("SetTime", "xbb", "", "raise ...")
+            program.run(..., system_bus=bus)
+            timedate.calls()  # [{"method": "SetTime", "args": [7200000000, True, True]}]
+    """
+
+    def __init__(self):
+        self.dir = None
+        self.daemon = None
+        self.mocks = []
+        self.address = None
+
+    def __enter__(self):
+        require_sandbox()
+        self.dir = Path(tempfile.mkdtemp(prefix="pendulix-bus."))
+        config = self.dir / "system.conf"
+        config.write_text(SYSTEM_BUS_CONFIG.format(socket=self.dir / "system_bus_socket"))
+        self.daemon = subprocess.Popen(
+            ["dbus-daemon", "--nofork", "--nopidfile", f"--config-file={config}",
+             "--print-address=1"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        line = self.daemon.stdout.readline().decode().strip()
+        if not line:
+            err = self.daemon.stderr.read().decode(errors="replace")
+            self.__exit__()
+            raise HarnessError(f"dbus-daemon did not start: {err.strip()}")
+        self.address = line
+        return self
+
+    def __exit__(self, *exc):
+        for process in [*self.mocks, self.daemon]:
+            if process and process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        for process in [*self.mocks, self.daemon]:
+            if process:
+                for stream in (process.stdout, process.stderr):
+                    if stream:
+                        stream.close()
+        self.mocks = []
+        if self.dir:
+            shutil.rmtree(self.dir, ignore_errors=True)
+
+    def env(self):
+        return {**os.environ, "DBUS_SYSTEM_BUS_ADDRESS": self.address}
+
+    def client(self, *args, timeout=30):
+        """Runs dbus_client.py on this bus; returns its JSON answer."""
+        done = subprocess.run([SYSTEM_PYTHON, str(DBUS_CLIENT), *map(str, args)],
+                              env=self.env(), capture_output=True, timeout=timeout)
+        if done.returncode != 0:
+            raise HarnessError(f"dbus_client.py {args[0]}: {done.stderr.decode().strip()}")
+        return json.loads(done.stdout)
+
+    def mock(self, template, parameters=None):
+        """Starts a python3-dbusmock template (e.g. "timedated", "networkmanager") on this bus,
+        with its parameters (a dict), and waits until it owns its name."""
+        names = subprocess.run(
+            [SYSTEM_PYTHON, "-c",
+             "import importlib, sys; t = importlib.import_module('dbusmock.templates.' + "
+             "sys.argv[1]); print(t.BUS_NAME, t.MAIN_OBJ, getattr(t, 'MAIN_IFACE', ''))",
+             template], capture_output=True, text=True, check=True).stdout.split()
+        command = [SYSTEM_PYTHON, "-m", "dbusmock", "--system", "--template", template]
+        if parameters:
+            command += ["--parameters", json.dumps(parameters)]
+        process = subprocess.Popen(command, env=self.env(), stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.mocks.append(process)
+        if not self.client("wait", names[0], 10):
+            raise HarnessError(f"dbusmock {template} did not take {names[0]} within 10 s")
+        return Mock(self, process, *names)
+
+
+class Mock:
+    """A python3-dbusmock stand-in on a SystemBus: its bus name, main object and interface."""
+
+    def __init__(self, bus, process, name, path, interface=""):
+        self.bus, self.process = bus, process
+        self.name, self.path, self.interface = name, path, interface
+
+    def calls(self, method=None):
+        """The calls made to the main object so far, oldest first: dicts with "time" (seconds
+        since 1970), "method" and "args" (JSON values); only those of `method` when given."""
+        calls = self.bus.client("calls", self.name, self.path)
+        return [c for c in calls if method is None or c["method"] == method]
+
+    def clear_calls(self):
+        self.bus.client("clear", self.name, self.path)
+
+    def add_method(self, method, in_sig, out_sig, code, interface=None):
+        """Adds or replaces a method of the main object: `code` is Python run by dbusmock with
+        `args` (the call's arguments) and `self` (the object); it sets `ret` to answer, or
+        raises dbus.exceptions.DBusException(text, name=ERROR) to answer with an error."""
+        self.bus.client("add-method", self.name, self.path, interface or self.interface,
+                        method, in_sig, out_sig, code)
 
 
 def artifacts_dir():
