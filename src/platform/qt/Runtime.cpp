@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 
+#include <unistd.h>
+
 // Outside any namespace, as Qt's resource macro requires.
 static void LoadResources() {
     static bool loaded = false;
@@ -39,6 +41,11 @@ QApplication* MakeApplication() {
     // for just that moment.
     LoadResources();
     qunsetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
+    // A session bus belongs to a user's session, never to root: without an address, the D-Bus
+    // library would start one, or take the address that any client of the X display names
+    // (which may be a program to run). The address given here leads nowhere.
+    if (::geteuid() == 0)
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null");
     const QString plugins = QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath)).canonicalPath();
     qputenv(
         "QT_PLUGIN_PATH",
