@@ -31,6 +31,7 @@ SHOWN_FOR = 2  # seconds the window stays up before the run is stopped
 INTERACTIVE = {"AutoConnect": 0, "AutoSynchro": 0, "AskDisconnect": 1, "AutoDisconnect": 0,
                "SilentMode": 0, "LogFile": 0, "CorrigeDate": 0}
 XA_CARDINAL, XA_STRING = 6, 31
+MACHINE_ID_FILES = (Path("/var/lib/dbus/machine-id"), Path("/etc/machine-id"))
 
 
 @dataclass
@@ -67,7 +68,7 @@ def name_bus_on_display(address, stop):
         raise harness.HarnessError("cannot open the X display")
     window = x11.XCreateSimpleWindow(display, x11.XDefaultRootWindow(display), 0, 0, 1, 1, 0,
                                      0, 0)
-    machine = Path("/var/lib/dbus/machine-id").read_text().strip()
+    machine = machine_id()
     selection = x11.XInternAtom(display, f"_DBUS_SESSION_BUS_SELECTION_root_{machine}".encode(),
                                 0)
     address = address.encode()
@@ -80,6 +81,14 @@ def name_bus_on_display(address, stop):
     x11.XFlush(display)
     stop.wait()
     x11.XCloseDisplay(display)
+
+
+def machine_id():
+    """The D-Bus library's machine id (its autolaunch needs one), or None."""
+    for path in MACHINE_ID_FILES:
+        if path.exists():
+            return path.read_text().strip()
+    return None
 
 
 def window_shown(process):
@@ -144,6 +153,9 @@ def main():
         return 77
     if not os.environ.get("DISPLAY") or shutil.which("xdotool") is None:
         print("needs an X display (scripts/sandbox --x11) and xdotool")
+        return 77
+    if machine_id() is None:
+        print("no D-Bus machine id: the D-Bus library would start no session bus anyway")
         return 77
     return harness.run_cases(CASES, run_case, sys.argv[1:])
 
