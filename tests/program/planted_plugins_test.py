@@ -10,9 +10,10 @@ plugin folder, PENDULIX_PLANTED) beside a copy of the program, or in a folder na
 qt.conf, or in one that QT_PLUGIN_PATH and QT_QPA_PLATFORM_PLUGIN_PATH name (sudo keeps
 them with -E), and runs it: the run still works, and no plugin writes its marker.
 
-Without the guard, Qt 6.4 loads the planted theme plugin at start (its key "generic" is not
-one Qt installs), the icon engine and image reader for the window's PNG icon, and, through a
-qt.conf, the planted platform plugin instead of its own.
+Without the guard, Qt 6.4 loads from beside the program the planted theme plugin at start (a
+theme name Qt tries and does not install), the accessibility bridge (offscreen), and the icon
+engine and image reader for the window's PNG icon; through a qt.conf or the variables, the
+planted platform plugin instead of its own.
 """
 import os
 import shutil
@@ -85,7 +86,8 @@ def run_case(case):
         scratch = Path(scratch)
         planted_env = plant(program, case.place, scratch / "elsewhere")
         marker = scratch / "marker"
-        env = {**os.environ, **planted_env, "PENDULIX_MARKER": str(marker), "QT_QPA_PLATFORM": case.platform}
+        env = {**os.environ, **planted_env, "PENDULIX_MARKER": str(marker),
+               "QT_QPA_PLATFORM": case.platform}
         if case.silent:
             result = program.run(timeout=END_BOUND, env=env, network=Network(ANSWERING))
             check(not result.timed_out and result.status == 0, "the run did not end well", result)
