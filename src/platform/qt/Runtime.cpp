@@ -33,6 +33,11 @@ char* argv[] = {programName, nullptr};
 bool exiting = false;
 
 QApplication* MakeApplication() {
+    // A session bus belongs to a user's session, never to root: without an address, the D-Bus
+    // library would start one, or take the address that any client of the X display names
+    // (which may be a program to run). The address given here leads nowhere.
+    if (::geteuid() == 0)
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null");
     // Qt loads plugins from its installed folder only: an elevated run must not load code put
     // in the program's folder or in one its environment names. The paths come from the qt.conf
     // built in (so none beside the program is read); the list replaces QT_PLUGIN_PATH's. Qt
@@ -41,11 +46,6 @@ QApplication* MakeApplication() {
     // for just that moment.
     LoadResources();
     qunsetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
-    // A session bus belongs to a user's session, never to root: without an address, the D-Bus
-    // library would start one, or take the address that any client of the X display names
-    // (which may be a program to run). The address given here leads nowhere.
-    if (::geteuid() == 0)
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null");
     const QString plugins = QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath)).canonicalPath();
     qputenv(
         "QT_PLUGIN_PATH",
