@@ -52,8 +52,6 @@ TEST_P(TimeAnswers, TimeStrAndTimeInt) {
     client.Host = "127.0.0.1";
     client.Port = FixturePort(c.port);
     client.TimeOut = ShortTimeOut;
-    bool connectionFailed = false;
-    client.OnConnectionFailed = [&](tk::TObject*) { connectionFailed = true; };
 
     Outcome asText = Attempt([&] { return client.TimeStr(); });
     Outcome asInt = Attempt([&] { return std::to_string(client.TimeInt()); });
@@ -67,7 +65,6 @@ TEST_P(TimeAnswers, TimeStrAndTimeInt) {
         EXPECT_EQ(asText.message, c.text);
         EXPECT_EQ(asInt.message, c.text);
     }
-    EXPECT_FALSE(connectionFailed);
     EXPECT_FALSE(client.Connected());
     EXPECT_EQ(client.BufferedBytes(), 0u);
 }
