@@ -1,6 +1,7 @@
-// TPowersock: a TCP client socket whose notifications, time limit and name lookups arrive as
-// messages of the application's loop. The protocol clients (netclients/) derive from it and
-// drive a query through the operations below; everything runs on the GUI thread.
+// TPowersock, the socket component: a TCP client socket whose notifications, time limit and
+// name lookups arrive as messages of the application's loop. The protocol clients
+// (netclients/) derive from it and drive a query through the operations below; everything
+// runs on the GUI thread.
 #pragma once
 
 #include "platform/Classes.h"

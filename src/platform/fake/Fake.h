@@ -14,9 +14,11 @@
 
 namespace tk::fake {
 
-// Everything the program asked of the platform, in order, one short line each, e.g.
-// "Form1 shown", "Button1 disabled", "ProcessMessages", "dialog Information: ...",
-// "SetSystemTime 2024-01-15 12:34:56.000", "InternetAutodial(2, Form1)". Repeated
+// What the program did that a user or the system would see, in order, one short line each:
+// window caption, shown/hidden, enabled/disabled ("Form1 shown", "Button1 disabled"),
+// "ProcessMessages", message and error boxes ("dialog Information: ..."), SetSystemTime with
+// its value and outcome, the taskbar notice, and the dial-up calls ("InternetAutodial(2,
+// Form1)"). Clock reads, timers, sockets and files are not journaled. Repeated
 // "ProcessMessages" lines are kept as one.
 std::vector<std::string>& Journal();
 

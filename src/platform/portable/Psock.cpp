@@ -1,5 +1,6 @@
-// TPowersock over the backend's sockets and message loop: notifications, the time limit and
-// name lookups are messages handled while the application processes them.
+// TPowersock (the socket component) over the backend's sockets and message loop:
+// notifications, the time limit and name lookups are messages handled while the application
+// processes them.
 #include "platform/Psock.h"
 
 #include "platform/Forms.h"
