@@ -218,6 +218,7 @@ class Network:
     listen: dict  # port -> behaviour of tests/fixtures/timeserver.py; {} for nothing listening
     online: bool = True
     hosts: tuple = (SERVER_NAME,)
+    record: str | None = None  # a file where the server notes each connection it accepts
 
     def sandbox_command(self, windows):
         command = [str(SANDBOX), "--isolate", "--display"]
@@ -228,6 +229,8 @@ class Network:
         if windows:
             command.append("--wine")
         command += ["--", sys.executable, str(Path(__file__).resolve())]
+        if self.record:
+            command += ["--record", str(self.record)]
         for port, behaviour in self.listen.items():
             command += ["--serve", f"{port}:{behaviour}"]
         return command + ["--"]
@@ -241,11 +244,14 @@ class TimeServer:
     """The scripted time server (tests/fixtures/timeserver.py) on 127.0.0.1.
 
     `listen` maps ports to behaviours in the server's own words, e.g.
-    {37: "now", 13: "daytime-now"} or {37: "send:EA0593F0", 13: "silent"}."""
+    {37: "now", 13: "daytime-now"} or {37: "send:EA0593F0", 13: "silent"}. With `record`, the
+    server appends "PORT SECONDS" to that file for every connection it accepts (SECONDS on the
+    machine's monotonic clock); connections() reads them back."""
 
-    def __init__(self, listen=None, lifetime=300):
+    def __init__(self, listen=None, lifetime=300, record=None):
         self.listen = listen if listen is not None else default_listen()
         self.lifetime = lifetime
+        self.record = record
         self.process = None
 
     def __enter__(self):
@@ -254,6 +260,8 @@ class TimeServer:
         ready = Path(self.dir) / "ready"
         args = [sys.executable, str(server), "--ready-file", str(ready)]
         args += ["--lifetime", str(self.lifetime)]
+        if self.record:
+            args += ["--record", str(self.record)]
         for port, behaviour in self.listen.items():
             args += ["--listen", f"{port}:{behaviour}"]
         self.process = subprocess.Popen(
@@ -281,6 +289,16 @@ class TimeServer:
         if self.process:
             self.process.stderr.close()
         shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def connections(record):
+    """The connections a server noted in its record file: (port, seconds) pairs in order."""
+    try:
+        with open(record) as f:
+            return [(int(port), float(seconds)) for port, seconds in
+                    (line.split() for line in f if line.strip())]
+    except FileNotFoundError:
+        return []
 
 
 def artifacts_dir():
@@ -332,16 +350,20 @@ def run_cases(cases, run_case, wanted=()):
 def serve_and_run(argv):
     """Inside a Network's sandbox: start the time server, run the program, pass on its status."""
     listen = {}
-    while argv and argv[0] == "--serve":
-        port, _, behaviour = argv[1].partition(":")
-        listen[int(port)] = behaviour
+    record = None
+    while argv and argv[0] in ("--serve", "--record"):
+        if argv[0] == "--record":
+            record = argv[1]
+        else:
+            port, _, behaviour = argv[1].partition(":")
+            listen[int(port)] = behaviour
         argv = argv[2:]
     if argv[:1] == ["--"]:
         argv = argv[1:]
     if not argv:
-        sys.exit("usage: harness.py [--serve PORT:BEHAVIOUR]... -- PROGRAM...")
+        sys.exit("usage: harness.py [--record FILE] [--serve PORT:BEHAVIOUR]... -- PROGRAM...")
     require_sandbox()
-    with TimeServer(listen):
+    with TimeServer(listen, record=record):
         sys.stdout.flush()
         return subprocess.call(argv)
 

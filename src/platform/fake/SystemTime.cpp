@@ -13,6 +13,7 @@ void GetSystemTime(SYSTEMTIME& utc) {
 bool SetSystemTime(const SYSTEMTIME& utc) {
     auto& clock = fake::TheClock();
     clock.set.push_back(utc);
+    clock.setAt.push_back(MonotonicClock::now());
     fake::Journal().push_back("SetSystemTime " + fake::Describe(utc) +
                               (clock.refuse ? " refused" : ""));
     if (clock.refuse)
