@@ -3,8 +3,8 @@
 
 With CorrigeDate=1 a run asks the same server for the time, then for the date: the fixture
 server notes when it accepts each connection, and the Daytime connection comes at least 4 s
-after the Time connection. The clock is asked for a whole second (the log's new time) close to
-the server's time.
+after the Time connection. The clock is asked for a value (the log's new date and time) that
+lies within the run, on the server's clock.
 """
 import datetime
 import os
@@ -17,7 +17,12 @@ from harness import DAYTIME_PORT, TIME_PORT, Network, ProgramDir, check
 
 END_BOUND = 40  # seconds: the 4-second spacing, sandbox and Wine start, a loaded machine
 SPACING = 4.0
+OFFSET = -7200  # the server's clock against the machine's: the log then shows the new value
 SETTINGS = {"SilentMode": 1, "AskDisconnect": 0, "LogFile": 1, "CorrigeDate": 1}
+
+
+def server_now():
+    return datetime.datetime.now(datetime.timezone.utc) + datetime.timedelta(seconds=OFFSET)
 
 
 def main():
@@ -25,10 +30,11 @@ def main():
     env = dict(os.environ, LANG="fr_FR.UTF-8", LC_ALL="fr_FR.UTF-8", TZ="UTC")
     with ProgramDir(settings=SETTINGS) as program, tempfile.TemporaryDirectory() as scratch:
         record = Path(scratch) / "connections"
-        network = Network({TIME_PORT: "now", DAYTIME_PORT: "daytime-now"}, record=str(record))
-        earliest = datetime.datetime.now(datetime.timezone.utc)
+        network = Network({TIME_PORT: f"now:{OFFSET}", DAYTIME_PORT: f"daytime-now:{OFFSET}"},
+                          record=str(record))
+        earliest = server_now()
         result = program.run(timeout=END_BOUND, env=env, network=network)
-        latest = datetime.datetime.now(datetime.timezone.utc)
+        latest = server_now()
         check(not result.timed_out and result.status == 0, "did not end by itself with 0", result)
         seen = harness.connections(record)
         ports = [port for port, _ in seen]
