@@ -14,7 +14,7 @@ What each program asked for, and when:
     call;
   - Wine never sets the clock: its NtSetSystemTime compares the value asked with the clock at
     the call and, when they differ by half a second or more, says "not allowed: difference N
-    ms" (WINEDEBUG=err+ntdll), which is the same measure.
+    ms" (WINEDEBUG=err+sync), which is the same measure.
 Error = value asked - (machine's clock at the call + OFFSET), in milliseconds: negative when
 the clock is left behind.
 
@@ -119,7 +119,7 @@ def run_pendulix(program, shim, corrige):
 def run_exe(program, corrige):
     folder = program_folder(program, corrige)
     try:
-        env = dict(os.environ, WINEDEBUG="-all,err+ntdll")
+        env = dict(os.environ, WINEDEBUG="-all,err+sync")
         start_at_random_fraction()
         done = subprocess.run(["sh", str(WINE_RUN), str(folder / "Pendulix.exe")], env=env,
                               cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -150,6 +150,7 @@ def main():
     p.add_argument("--runs", type=int, default=15)
     p.add_argument("--cases", default=",".join(CASES))
     p.add_argument("--no-rdate", action="store_true")
+    p.add_argument("--verbose", action="store_true", help="every run's error")
     a = p.parse_args()
     with open("/proc/self/uid_map") as uid_map:
         if uid_map.read().split()[2] == "4294967295":
@@ -174,6 +175,8 @@ def main():
                 order = programs if round_ % 2 == 0 else list(reversed(programs))
                 for label, run in order:
                     error = run()
+                    if a.verbose:
+                        print(f"  {name} {label}: {error}", flush=True)
                     if error is None:
                         missing[label] += 1
                     else:

@@ -16,7 +16,7 @@ args=(--pendulix "$linux/bin/pendulix" --shim "$scratch/clock_shim.so")
 sandbox=(--online --hosts time.nist.gov)
 if [ $# -gt 0 ] && [ "$1" != -- ]; then
     args+=(--exe "$(cd "$1" && pwd)/bin/Pendulix.exe")
-    sandbox+=(--wine)
+    sandbox+=(--wine --x11)
     shift
 fi
 [ "${1:-}" = -- ] && shift
