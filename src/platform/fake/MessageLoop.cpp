@@ -1,8 +1,7 @@
 // The fake backend's message loop: one poll() over the watched sockets and a self-pipe for work
 // posted from other threads, with one-shot timers on the monotonic clock (which tests may drive:
-// see Fake.h). Socket readiness is turned
-// into notifications shaped like WSAAsyncSelect's, so the socket component sees the same order of
-// events as under Windows.
+// see Fake.h). Socket readiness is turned into notifications shaped like WSAAsyncSelect's, so the
+// socket component sees the same order of events as under Windows.
 #include "platform/MessageLoop.h"
 #include "platform/MonotonicClock.h"
 #include "platform/fake/Fake.h"
