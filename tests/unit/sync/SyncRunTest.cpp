@@ -334,6 +334,26 @@ TEST_P(RunTimingTest, ValueAndInstant) {
 INSTANTIATE_TEST_SUITE_P(Table, RunTimingTest, testing::ValuesIn(timingCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A loop held up while the run waits for the whole second (a window being dragged) must not
+// leave the clock set to a second long gone: the run aims at a later one.
+TEST_F(SyncRunTest, AWaitForTheSecondThatEndsLateAimsAtALaterOne) {
+    Serve(TimeAnswer(2024, 1, 15, 12, 0, 0));
+    Form1->AskDisconnect = false;
+    MonotonicClock::time_point timeConnected{};
+    Form1->NMTime1.OnConnect = [&](tk::TObject*) { timeConnected = MonotonicClock::now(); };
+    bool held = false;
+    // The query is over when its connection goes; the run's next wait is for the second.
+    Form1->NMTime1.OnDisconnect = [&](tk::TObject*) {
+        if (!held)
+            tk::fake::PendingEvents().push_back([] { tk::fake::AdvanceMonotonicClock(3s); });
+        held = true;
+    };
+    Form1->Button1Click(nullptr);
+    EXPECT_EQ(ClockSettings(), std::vector<std::string>{"2024-01-15 12:00:04.000"});
+    ASSERT_EQ(TheClock().setAt.size(), 1u);
+    EXPECT_EQ(TheClock().setAt[0] - timeConnected, 3500ms);
+}
+
 using QuerySpacingTest = SyncRunTest;
 
 // 4 s as the server's operator asks, and a quarter second for the network's jitter.
