@@ -1,5 +1,6 @@
 // The socket component as the clients drive it: resolution and OnInvalidHost, status reports,
-// events, a query entered again, and what a connection time-out leaves behind.
+// events, a query entered again, what a connection time-out leaves behind, and the instants a
+// query notes.
 #include "component/FixtureServer.h"
 #include "netclients/NMDayTim.h"
 #include "netclients/NMTime.h"
@@ -223,6 +224,28 @@ TEST_F(Psock, ConnectionTimeOutLeavesNothingBehind) {
     Outcome next = Attempt([&] { return std::to_string(client.TimeInt()); });
     EXPECT_EQ(next.message, "");
     EXPECT_EQ(next.value, "-368733200");
+}
+
+// The instants a query notes, on the backend's monotonic clock, against the server that
+// answers 100 ms after accepting; the clock runs at the pace of the standard steady clock.
+TEST_F(Psock, AQueryNotesWhenItConnectedAndWhenTheAnswerCame) {
+    using namespace std::chrono;
+    EXPECT_FALSE(client.ConnectionStartedAt());
+    client.Port = FixturePort("TIME_SLOW");
+    const auto before = tk::MonotonicClock::now();
+    const auto steadyBefore = steady_clock::now();
+    EXPECT_EQ(client.TimeStr(), "12:34:56");
+    const auto steadyTaken = steady_clock::now() - steadyBefore;
+    const auto taken = tk::MonotonicClock::now() - before;
+
+    ASSERT_TRUE(client.ConnectionStartedAt());
+    EXPECT_LE(before, *client.ConnectionStartedAt());
+    EXPECT_LE(*client.ConnectionStartedAt(), client.ConnectedAt());
+    const auto answered = client.ReceivedAt() - client.ConnectedAt();
+    EXPECT_GE(answered, 90ms);
+    EXPECT_LT(answered, 5s);
+    EXPECT_LE(client.ReceivedAt() - before, taken);
+    EXPECT_LT(abs(duration_cast<microseconds>(steadyTaken) - taken), 20ms);
 }
 
 } // namespace

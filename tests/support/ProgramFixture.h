@@ -1,5 +1,6 @@
 // A fresh program for each test of the program's logic: a new application object, the fake
-// backend reset, and a program folder of its own where Pendulix.ini and Pendulix.log go.
+// backend reset with its monotonic clock driven (a run's waits take no real time), and a
+// program folder of its own where Pendulix.ini and Pendulix.log go.
 #pragma once
 
 #include "app/Unit1.h"
@@ -19,6 +20,7 @@ class ProgramFixture : public testing::Test {
 protected:
     void SetUp() override {
         tk::fake::Reset();
+        tk::fake::DriveMonotonicClock();
         saved_ = tk::Application;
         application_ = std::make_unique<tk::TApplication>();
         tk::Application = application_.get();
