@@ -212,9 +212,11 @@ void WaitForMessage() {
         timeoutMs = static_cast<int>(std::min<long long>(wait.count(), 1 << 30));
     }
     auto& monotonic = TheMonotonicClock();
+    const auto watched = loop.watches.All();
     const bool socketWaiting =
-        std::any_of(loop.watches.begin(), loop.watches.end(),
-                    [](const auto& w) { return PollEventsFor(w.second.phase); });
+        std::any_of(watched.begin(), watched.end(), [](const posix::SocketWatches::Watched& w) {
+            return w.interest.readable || w.interest.writable;
+        });
     if (monotonic.driven && timeoutMs >= 0 && !socketWaiting) {
         monotonic.now = nextDue; // nothing but a timer can come: no need to sleep for it
         return;

@@ -3,7 +3,6 @@
 #include "netclients/TimeAnswer.h"
 #include "netclients/Query.h"
 #include "platform/DateTime.h"
-#include "support/TimeEpochs.h"
 
 #include <gtest/gtest.h>
 
