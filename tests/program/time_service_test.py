@@ -40,6 +40,9 @@ OTHER_ERROR = ("raise dbus.exceptions.DBusException('Access denied', "
                "name='org.freedesktop.DBus.Error.AccessDenied')")
 
 
+CORRECTIONS = ("Le PC retardait de 2 heures.", "Le PC retardait de 2 heures 1 seconde.")
+
+
 @dataclass
 class Case:
     name: str
@@ -162,18 +165,20 @@ def run_case(case):
                   "the window was not redrawn while the answer was awaited", result)
             check(result.elapsed >= SLOW, "the answer was not awaited", result)
         check(driver.box is not None, "no result box was shown", result)
+        lines = (result.log or b"").decode("cp1252").split("\r\n")
+        check(len(lines) == 2 and lines[1] == "", "the log has not one line", result)
+        # The clock is set as the server's second begins, and the report counts whole seconds
+        # of a reading taken just then: 2 hours can read as one second more.
+        corrections = [c for c in CORRECTIONS if f"- {c}" in lines[0]]
+        check(len(corrections) == 1, "the log misses the correction", result)
+
         kind = "information" if case.box == DONE else "error"
-        caption, picture = expected_box(kind, f"Le PC retardait de 2 heures.\r{case.box}")
+        caption, picture = expected_box(kind, f"{corrections[0]}\r{case.box}")
         check(driver.box[0] == caption, f"the box is {driver.box[0]!r}, not {caption!r}",
               result)
         check(driver.box[1][1] and driver.box[1] == picture,
-              f"the box is not the one that reads 'Le PC retardait de 2 heures.' then "
+              f"the box is not the one that reads {corrections[0]!r} then "
               f"{case.box!r} (size {driver.box[1][0]}, expected {picture[0]})", result)
-
-        lines = (result.log or b"").decode("cp1252").split("\r\n")
-        check(len(lines) == 2 and lines[1] == "", "the log has not one line", result)
-        check("Le PC retardait de 2 heures." in lines[0], "the log misses the correction",
-              result)
         check(lines[0].endswith(REFUSED_END) == (case.box != DONE),
               f"the log line's end is wrong: {lines[0]!r}", result)
 

@@ -147,7 +147,7 @@ TEST_F(SyncRunTest, ARefusedSettingIsReportedAsRefused) {
 }
 
 TEST_F(SyncRunTest, ARefusalBecauseOfAutomaticSyncSaysSoAndIsLoggedAsRefused) {
-    Serve(TimeAnswer(2024, 1, 15, 12, 0, 0));
+    Serve(TimeAnswer(2024, 1, 15, 11, 59, 59));
     TheClock().refuse = true;
     TheClock().refusal = tk::TClockSetting::RefusedAutomaticSync;
     Form1->AskDisconnect = false;
