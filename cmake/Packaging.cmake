@@ -162,3 +162,14 @@ if(PENDULIX_BUILD_TESTS AND TARGET pendulix)
   set_tests_properties(linux.packaging.deb PROPERTIES
     ENVIRONMENT PYTHONDONTWRITEBYTECODE=1 TIMEOUT 120)
 endif()
+
+# The shipped Windows program imports KnownDLLs only (the others are loaded from System32).
+if(PENDULIX_BUILD_TESTS AND TARGET Pendulix)
+  find_program(PENDULIX_PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+  find_program(PENDULIX_PYTHON3 NAMES python3 REQUIRED)
+  add_test(NAME win.packaging.known_dlls
+    COMMAND ${PENDULIX_PYTHON3} ${PROJECT_SOURCE_DIR}/packaging/check-imports
+            ${CMAKE_OBJDUMP} $<TARGET_FILE:Pendulix>)
+  set_tests_properties(win.packaging.known_dlls PROPERTIES
+    ENVIRONMENT PYTHONDONTWRITEBYTECODE=1 TIMEOUT 30)
+endif()

@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     list.Add("left over");
     list.SetText(bytes);
     FUZZ_CHECK(list.Count() == expected.size());
+    FUZZ_CHECK(tk::TStringList::CountLines(bytes) == expected.size());
     std::string written;
     for (std::size_t i = 0; i < list.Count(); ++i) {
         FUZZ_CHECK(list[i] == tk::AnsiToUtf8(expected[i]));

@@ -1,4 +1,5 @@
-// Pendulix: sets the computer's clock from an Internet time server.
+// The program's entry: makes the main window (Form1) and runs the message loop. Pendulix sets
+// the computer's clock from an Internet time server.
 #include "app/Unit1.h"
 
 #include "platform/Forms.h"

@@ -1,4 +1,4 @@
-// The main window: layout, settings and start-up.
+// The main window (TForm1): layout, settings and start-up.
 #include "app/Unit1.h"
 
 #include "platform/IniFiles.h"

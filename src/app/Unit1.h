@@ -1,4 +1,5 @@
-// The main window: its layout, the settings, start-up, and the handlers its layout binds.
+// The main window (TForm1, in the unit named Unit1): its layout, the settings, start-up, and
+// the handlers its layout binds (Button1Click: the run).
 #pragma once
 
 #include "netclients/NMDayTim.h"

@@ -1,4 +1,4 @@
-// TNMDayTime: the Daytime protocol client (RFC 867, TCP 13).
+// TNMDayTime: the Daytime protocol client (RFC 867, TCP 13); the main window's NMDayTime1.
 #pragma once
 
 #include "platform/Psock.h"

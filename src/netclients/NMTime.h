@@ -1,4 +1,4 @@
-// TNMTime: the Time protocol client (RFC 868, TCP 37).
+// TNMTime: the Time protocol client (RFC 868, TCP 37); the main window's NMTime1.
 #pragma once
 
 #include "platform/Psock.h"

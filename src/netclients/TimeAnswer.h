@@ -9,6 +9,9 @@
 
 namespace netclients {
 
+// Seconds from 1900-01-01 to 1970-01-01 (UTC): the count against the Unix epoch.
+inline constexpr std::uint64_t SecondsFrom1900To1970 = 2208988800ULL;
+
 // The count wraps at 2^32 s, on 2036-02-07 06:28:16 UTC.
 inline constexpr std::uint64_t CountWrap = 1ULL << 32;
 // Counts below this are read as lying after the wrap: 2^31 s after 1900 is 1968-01-20

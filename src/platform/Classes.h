@@ -40,10 +40,14 @@ public:
     // The lines of a Windows-1252 text: a line ends at CR LF, a lone CR or a lone LF; a last
     // line without an end is still a line. Every other byte, NUL included, is kept.
     void SetText(std::string_view cp1252);
+    // How many lines SetText would make of that text.
+    static std::size_t CountLines(std::string_view cp1252);
     // The lines in Windows-1252, each followed by CR LF.
     std::string Text() const;
-    // Replaces the lines by a file's (ReadWholeFile's errors).
-    void LoadFromFile(const std::string& fileName);
+    // Replaces the lines by those of a file of at most `byteLimit` bytes and `lineLimit` lines
+    // (ReadWholeFile's errors; EFOpenError too for a file of more lines). Both bounds keep the
+    // memory a file can cost small: short lines cost far more held than read.
+    void LoadFromFile(const std::string& fileName, std::size_t byteLimit, std::size_t lineLimit);
     // Writes the lines as the file's whole content (ReplaceFileContents' errors).
     void SaveToFile(const std::string& fileName) const;
 

@@ -1,10 +1,12 @@
-// TPowersock: a TCP client socket whose notifications, time limit and name lookups arrive as
-// messages of the application's loop. The protocol clients (netclients/) derive from it and
-// drive a query through the operations below; everything runs on the GUI thread.
+// TPowersock, the socket component: a TCP client socket whose notifications, time limit and
+// name lookups arrive as messages of the application's loop. The protocol clients
+// (netclients/) derive from it and drive a query through the operations below; everything
+// runs on the GUI thread.
 #pragma once
 
 #include "platform/Classes.h"
 #include "platform/MessageLoop.h"
+#include "platform/MonotonicClock.h"
 #include "platform/Sockets.h"
 #include "platform/SysUtils.h"
 
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -82,6 +85,13 @@ public:
     std::size_t BufferedBytes() const { return received_.size(); }
     const TSockAddrIn& RemoteSockAddr() const { return remoteSockAddr_; }
     const std::string& LastStatus() const { return lastStatus_; }
+    // When (monotonic clock) this component last started a connection (none yet: empty), when
+    // its connection was last reported established, and when bytes last arrived.
+    std::optional<MonotonicClock::time_point> ConnectionStartedAt() const {
+        return connectionStartedAt_;
+    }
+    MonotonicClock::time_point ConnectedAt() const { return connectedAt_; }
+    MonotonicClock::time_point ReceivedAt() const { return receivedAt_; }
 
     // Resolve: reports "Résolution d'hôte" and sets RemoteAddress from Host. A dotted IPv4
     // address needs no lookup (0.0.0.0 gives 0). A name is looked up on a worker thread while
@@ -137,6 +147,9 @@ private:
     std::string received_;
     TSockAddrIn remoteSockAddr_;
     std::string lastStatus_;
+    std::optional<MonotonicClock::time_point> connectionStartedAt_;
+    MonotonicClock::time_point connectedAt_{};
+    MonotonicClock::time_point receivedAt_{};
     // Shared with the posted answers of name lookups, which may outlive the component.
     std::shared_ptr<LookupState> lookup_;
     bool lookupDone_ = false;

@@ -37,7 +37,7 @@ void LoadActivityLog(TStringList& lines, const std::string& ProgramDir, bool& Lo
     if (!FileExists(fileName))
         return;
     try {
-        lines.LoadFromFile(fileName);
+        lines.LoadFromFile(fileName, LogFileByteLimit, LogFileLineLimit);
     } catch (const EStreamError& e) {
         // Writing a shorter list over a log we could not read would lose it.
         LogFile = false;

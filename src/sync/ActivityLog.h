@@ -13,6 +13,11 @@
 
 // A line is added only while the log holds fewer lines than this.
 inline constexpr std::size_t LogLineLimit = 32000;
+// A log over these bounds is not read: it is then unreadable, as is one that is a link or a
+// special file. 16 MiB holds 32000 lines of over 500 bytes; ten times LogLineLimit leaves room
+// for logs joined by hand, while a file of short lines cannot cost much memory once held.
+inline constexpr std::size_t LogFileByteLimit = 16u << 20;
+inline constexpr std::size_t LogFileLineLimit = 10 * LogLineLimit;
 
 // What a run hands to its log stage.
 struct TLogEntry {
@@ -31,7 +36,8 @@ tk::TDateTime UtcToLocalDateTime(const tk::SYSTEMTIME& utc);
 std::string LogLine(const TLogEntry& entry, bool CorrigeDate);
 
 // Start-up: with LogFile, the log's lines replace `lines`. A log that exists but cannot be
-// read is reported (unless SilentMode) and turns LogFile off, so it is never overwritten.
+// read (a link, a FIFO or device, over LogFileByteLimit or LogFileLineLimit, unreadable) is
+// reported (unless SilentMode) and turns LogFile off, so it is never overwritten.
 void LoadActivityLog(tk::TStringList& lines, const std::string& ProgramDir, bool& LogFile,
                      bool SilentMode);
 

@@ -1,9 +1,9 @@
 // The synchronisation run, stage by stage.
 #include "sync/SyncRun.h"
 
-#include "platform/DateTime.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
+#include "platform/MonotonicClock.h"
 #include "platform/SystemTime.h"
 #include "sync/ActivityLog.h"
 #include "sync/ClockValue.h"
@@ -11,26 +11,68 @@
 #include "sync/CorrectionReport.h"
 #include "sync/DateCorrection.h"
 
+#include <chrono>
 #include <exception>
 
 using namespace tk;
 
 namespace {
 
-// The value asked of the clock: the server's time of day (its text read back under the locale
-// settings that wrote it; whole seconds) on the day nearest to the reading, or on the server's
-// date with CorrigeDate.
-SYSTEMTIME NewClockValue(const SYSTEMTIME& before, const std::string& timeText,
-                         const std::string* dayTimeText) {
-    TTimeOfDay server;
-    std::uint16_t msec;
-    DecodeTime(StrToTime(timeText), server.Hour, server.Minute, server.Second, msec);
-    SYSTEMTIME after = NearestWithTimeOfDay(before, server.Hour, server.Minute, server.Second);
-    if (dayTimeText != nullptr) {
-        DateFromDayTime(*dayTimeText, before, server, after.wYear, after.wMonth, after.wDay);
-        after.wDayOfWeek = DayOfWeek(after.wYear, after.wMonth, after.wDay);
+using tk::MonotonicClock;
+
+// The server's operator refuses clients that query its servers more often than once every
+// 4 seconds, and a refused client's later queries go unanswered. A quarter second more keeps
+// the connections 4 s apart as the server sees them, whatever the network's jitter.
+constexpr auto QuerySpacing = std::chrono::milliseconds{4250};
+// A wait for the second to begin that ended later than this (a window being dragged can hold
+// the loop) aims at a later second instead, at most SettingAttempts times in all.
+constexpr auto SettingLateness = std::chrono::milliseconds{50};
+constexpr int SettingAttempts = 3;
+
+// Waits in the loop until QuerySpacing after the last connection either client started.
+void WaitForQueryTurn(const TPowersock& a, const TPowersock& b) {
+    auto last = a.ConnectionStartedAt();
+    if (const auto other = b.ConnectionStartedAt(); other && (!last || *other > *last))
+        last = other;
+    if (last)
+        ProcessMessagesUntilTime(*last + QuerySpacing);
+}
+
+// Waits in the loop until the server's time reaches its next whole second; returns that second.
+ClockInstant WaitForWholeSecond(const TServerReading& reading) {
+    TSetting setting = NextWholeSecond(reading, MonotonicClock::now());
+    for (int attempt = 1;; ++attempt) {
+        ProcessMessagesUntilTime(setting.When);
+        const auto now = MonotonicClock::now();
+        if (now - setting.When <= SettingLateness)
+            return setting.Value;
+        if (attempt == SettingAttempts)
+            return ClockInstant{
+                std::chrono::floor<std::chrono::seconds>(ServerTimeAt(reading, now))};
+        setting = NextWholeSecond(reading, now);
     }
-    return after;
+}
+
+TTimeOfDay TimeOfDayOf(ServerInstant t) {
+    const std::chrono::hh_mm_ss<std::chrono::seconds> tod{
+        std::chrono::floor<std::chrono::seconds>(t - std::chrono::floor<std::chrono::days>(t))};
+    return {static_cast<std::uint16_t>(tod.hours().count()),
+            static_cast<std::uint16_t>(tod.minutes().count()),
+            static_cast<std::uint16_t>(tod.seconds().count())};
+}
+
+// The value asked of the clock: the whole second `value` of the server's time, on the day
+// nearest to the reading, or with CorrigeDate on the server's date as its Daytime answer gives
+// it (when the server read its clock for that answer, the estimate said `serverAtDaytime`).
+SYSTEMTIME NewClockValue(const SYSTEMTIME& before, ClockInstant value,
+                         const std::string* dayTimeText, ServerInstant serverAtDaytime) {
+    if (dayTimeText == nullptr) {
+        const TTimeOfDay server = TimeOfDayOf(value);
+        return NearestWithTimeOfDay(before, server.Hour, server.Minute, server.Second);
+    }
+    std::uint16_t year, month, day;
+    DateFromDayTime(*dayTimeText, before, TimeOfDayOf(serverAtDaytime), year, month, day);
+    return OnDaytimeDate(value, serverAtDaytime, year, month, day);
 }
 
 } // namespace
@@ -45,12 +87,21 @@ void TSyncRun::Execute() {
     }
 
     ConnFailed = false;
-    std::string timeText;
+    TServerReading reading;
     std::string dayTimeText;
+    MonotonicClock::time_point dayTimeRead{};
     try {
-        timeText = NMTime1.TimeStr();
-        if (Settings.CorrigeDate)
+        WaitForQueryTurn(NMTime1, NMDayTime1);
+        reading.Count = static_cast<std::uint32_t>(NMTime1.TimeInt());
+        reading.Connected = NMTime1.ConnectedAt();
+        reading.Arrived = NMTime1.ReceivedAt();
+        if (Settings.CorrigeDate) {
+            WaitForQueryTurn(NMTime1, NMDayTime1);
             dayTimeText = NMDayTime1.DayTimeText();
+            // Its server read the date half a round trip before the answer arrived.
+            dayTimeRead =
+                NMDayTime1.ConnectedAt() + (NMDayTime1.ReceivedAt() - NMDayTime1.ConnectedAt()) / 2;
+        }
     } catch (...) {
         if (!Settings.SilentMode)
             MessageDlg(ConnectionErrorText, TMsgDlgType::mtError, mbOK);
@@ -63,15 +114,19 @@ void TSyncRun::Execute() {
 
     TLogEntry entry;
     try {
-        GetSystemTime(entry.After);
-        entry.Before = entry.After;
         entry.ConnFailed = ConnFailed;
         if (ConnFailed) {
+            GetSystemTime(entry.Before);
+            entry.After = entry.Before;
             if (!Settings.SilentMode)
                 MessageDlg(ConnectionErrorText, TMsgDlgType::mtError, mbOK);
         } else {
-            entry.After = NewClockValue(entry.Before, timeText,
-                                        Settings.CorrigeDate ? &dayTimeText : nullptr);
+            // The clock is read and set at once, as the server's time begins a whole second.
+            const ClockInstant value = WaitForWholeSecond(reading);
+            GetSystemTime(entry.Before);
+            entry.After =
+                NewClockValue(entry.Before, value, Settings.CorrigeDate ? &dayTimeText : nullptr,
+                              ServerTimeAt(reading, dayTimeRead));
             const TClockSetting setting = SetSystemTime(entry.After, entry.Before);
             if (setting == TClockSetting::Accepted)
                 NotifyTaskbarTimeChange();

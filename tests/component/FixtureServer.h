@@ -29,7 +29,18 @@ inline std::int32_t FixturePort(const std::string& name) {
     return std::atoi(list.c_str() + at + key.size());
 }
 
-inline constexpr std::int32_t ShortTimeOut = 300; // ms: keeps the waits of the suite short
+inline constexpr std::int32_t ShortTimeOut = 300;     // ms: keeps the waits of the suite short
+inline constexpr std::int32_t PatientTimeOut = 20000; // ms: never reached by an answer
+
+// The time limit for a query to a fixture port: short where the query must end at its limit (the
+// server is silent, refuses, stalls or holds a partial answer), patient where an answer comes,
+// so that a loaded machine never turns a late answer into a time-out.
+inline std::int32_t TimeOutFor(const std::string& name) {
+    for (const char* limited : {"SILENT", "REFUSED", "STALL", "TIME_SHORT_HOLD", "DAYTIME_PARTIAL"})
+        if (name == limited)
+            return ShortTimeOut;
+    return PatientTimeOut;
+}
 
 // What a call raised: its class ("ESockError", "Exception" for the general class, "none"),
 // its text, and how long the call took.
@@ -65,14 +76,6 @@ protected:
         tk::FormatSettings = tk::TFormatSettings{"dd/MM/yyyy", "HH:mm:ss", "AM", "PM"};
     }
     void TearDown() override { tk::FormatSettings = saved_; }
-
-    // Processes messages for `ms` milliseconds, as a program busy elsewhere would.
-    static void ProcessMessagesFor(unsigned ms) {
-        bool elapsed = false;
-        tk::TimerId timer = tk::StartTimer(ms, [&] { elapsed = true; });
-        ASSERT_NE(timer, 0u);
-        tk::TPowersock::ProcessMessagesUntil([&] { return elapsed; });
-    }
 
 private:
     tk::TFormatSettings saved_;

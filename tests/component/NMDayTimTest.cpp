@@ -48,7 +48,7 @@ TEST_P(DaytimeReplies, DayTimeText) {
     TNMDayTime client(nullptr);
     client.Host = "127.0.0.1";
     client.Port = FixturePort(c.port);
-    client.TimeOut = ShortTimeOut;
+    client.TimeOut = TimeOutFor(c.port);
 
     Outcome outcome = Attempt([&] { return client.DayTimeText(); });
 

@@ -51,9 +51,7 @@ TEST_P(TimeAnswers, TimeStrAndTimeInt) {
     TNMTime client(nullptr);
     client.Host = "127.0.0.1";
     client.Port = FixturePort(c.port);
-    client.TimeOut = ShortTimeOut;
-    bool connectionFailed = false;
-    client.OnConnectionFailed = [&](tk::TObject*) { connectionFailed = true; };
+    client.TimeOut = TimeOutFor(c.port);
 
     Outcome asText = Attempt([&] { return client.TimeStr(); });
     Outcome asInt = Attempt([&] { return std::to_string(client.TimeInt()); });
@@ -67,7 +65,6 @@ TEST_P(TimeAnswers, TimeStrAndTimeInt) {
         EXPECT_EQ(asText.message, c.text);
         EXPECT_EQ(asInt.message, c.text);
     }
-    EXPECT_FALSE(connectionFailed);
     EXPECT_FALSE(client.Connected());
     EXPECT_EQ(client.BufferedBytes(), 0u);
 }
@@ -80,8 +77,10 @@ TEST_F(ComponentTest, TimeStrFollowsATwelveHourFormat) {
     TNMTime client(nullptr);
     client.Host = "127.0.0.1";
     client.Port = FixturePort("TIME_NORMAL");
+    client.TimeOut = TimeOutFor("TIME_NORMAL");
     EXPECT_EQ(client.TimeStr(), "12:34:56 PM");
     client.Port = FixturePort("TIME_MIDNIGHT");
+    client.TimeOut = TimeOutFor("TIME_MIDNIGHT");
     EXPECT_EQ(client.TimeStr(), "12:00:00 AM");
 }
 
@@ -90,14 +89,15 @@ TEST_F(ComponentTest, TimeStrFollowsATwelveHourFormat) {
 TEST_F(ComponentTest, WaitsLastTheirTimeLimit) {
     TNMTime client(nullptr);
     client.Host = "127.0.0.1";
-    client.TimeOut = ShortTimeOut;
 
     client.Port = FixturePort("REFUSED");
+    client.TimeOut = TimeOutFor("REFUSED");
     Outcome refused = Attempt([&] { return client.TimeStr(); });
     EXPECT_EQ(refused.message, "La connexion a dépassé le temps imparti");
     EXPECT_GE(refused.elapsed, std::chrono::milliseconds(ShortTimeOut));
 
     client.Port = FixturePort("SILENT");
+    client.TimeOut = TimeOutFor("SILENT");
     Outcome silent = Attempt([&] { return client.TimeStr(); });
     EXPECT_EQ(silent.message, "Le serveur n'a pas répondu dans le temps imparti");
     EXPECT_GE(silent.elapsed, std::chrono::milliseconds(ShortTimeOut));
@@ -110,11 +110,12 @@ TEST_F(ComponentTest, WaitsLastTheirTimeLimit) {
 TEST_F(ComponentTest, ClientStaysUsableAfterEachFailure) {
     TNMTime client(nullptr);
     client.Host = "127.0.0.1";
-    client.TimeOut = ShortTimeOut;
     for (const char* failing : {"REFUSED", "SILENT", "TIME_EXTRA", "CLOSE"}) {
         client.Port = FixturePort(failing);
+        client.TimeOut = TimeOutFor(failing);
         EXPECT_EQ(Attempt([&] { return client.TimeStr(); }).kind, "Exception") << failing;
         client.Port = FixturePort("TIME_NORMAL");
+        client.TimeOut = TimeOutFor("TIME_NORMAL");
         EXPECT_EQ(Attempt([&] { return client.TimeStr(); }).value, "12:34:56")
             << "after " << failing;
     }

@@ -1,5 +1,6 @@
 // The socket component as the clients drive it: resolution and OnInvalidHost, status reports,
-// events, a query entered again, and what a connection time-out leaves behind.
+// events, a query entered again, what a connection time-out leaves behind, and the instants a
+// query notes.
 #include "component/FixtureServer.h"
 #include "netclients/NMDayTim.h"
 #include "netclients/NMTime.h"
@@ -18,7 +19,7 @@ protected:
     Psock() {
         client.Host = "127.0.0.1";
         client.Port = FixturePort("TIME_NORMAL");
-        client.TimeOut = ShortTimeOut;
+        client.TimeOut = TimeOutFor("TIME_NORMAL");
         client.OnHostResolved = [this](tk::TComponent*) { ++resolved; };
     }
     TNMTime client{nullptr};
@@ -116,6 +117,7 @@ class StatusReports : public Psock, public testing::WithParamInterface<StatusCas
 TEST_P(StatusReports, FilteredByReportLevel) {
     const StatusCase& c = GetParam();
     client.Port = FixturePort(c.port);
+    client.TimeOut = TimeOutFor(c.port);
     client.ReportLevel = c.level;
     std::vector<std::string> reports;
     client.OnStatus = [&](tk::TComponent* sender, const std::string& status) {
@@ -134,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, StatusReports, testing::ValuesIn(statusCases),
 
 TEST_F(Psock, RefusalIsReportedAtLevel16) {
     client.Port = FixturePort("REFUSED");
+    client.TimeOut = TimeOutFor("REFUSED");
     client.ReportLevel = 16;
     std::vector<std::string> reports;
     client.OnStatus = [&](tk::TComponent*, const std::string& status) {
@@ -148,6 +151,7 @@ TEST_F(Psock, RefusalIsReportedAtLevel16) {
 
 TEST_F(Psock, ConnectAndDisconnectAreTold) {
     client.Port = FixturePort("TIME_HOLD");
+    client.TimeOut = TimeOutFor("TIME_HOLD");
     std::vector<std::string> events;
     client.OnConnect = [&](tk::TObject* sender) {
         EXPECT_EQ(sender, &client);
@@ -162,6 +166,7 @@ TEST_F(Psock, ConnectAndDisconnectAreTold) {
 // the failure stays inside the handler and the outer query ends normally.
 TEST_F(Psock, SecondQueryOnAConnectedClientIsRefused) {
     client.Port = FixturePort("TIME_HOLD");
+    client.TimeOut = TimeOutFor("TIME_HOLD");
     Outcome inner;
     client.OnConnect = [&](tk::TObject*) { inner = Attempt([&] { return client.TimeStr(); }); };
     EXPECT_EQ(client.TimeStr(), "12:34:56");
@@ -172,6 +177,7 @@ TEST_F(Psock, SecondQueryOnAConnectedClientIsRefused) {
 // Failures of handlers run by notifications and timers stay there: the query goes on.
 TEST_F(Psock, HandlerFailuresDoNotStopTheQuery) {
     client.Port = FixturePort("TIME_HOLD");
+    client.TimeOut = TimeOutFor("TIME_HOLD");
     client.ReportLevel = 16;
     int thrown = 0;
     client.OnConnect = [&](tk::TObject*) {
@@ -188,16 +194,19 @@ TEST_F(Psock, HandlerFailuresDoNotStopTheQuery) {
     EXPECT_EQ(thrown, 1);
 
     client.Port = FixturePort("REFUSED");
+    client.TimeOut = TimeOutFor("REFUSED");
     EXPECT_EQ(Attempt([&] { return client.TimeStr(); }).message,
               "La connexion a dépassé le temps imparti");
     EXPECT_EQ(thrown, 2);
 }
 
 // The fixture's STALL port holds a connect pending (SYNs dropped) until STALL_RELEASE is asked;
-// then the connect that was left standing would complete and receive 00 00 00 00, and the
-// connection would stay open.
+// then a connect left standing would complete at its next SYN and receive 00 00 00 00. The
+// release answers when its window has closed, with the number of connections served: the
+// client's loop runs all that while.
 TEST_F(Psock, ConnectionTimeOutLeavesNothingBehind) {
     client.Port = FixturePort("STALL");
+    client.TimeOut = TimeOutFor("STALL");
     Outcome timedOut = Attempt([&] { return client.TimeStr(); });
     ASSERT_EQ(timedOut.message, "La connexion a dépassé le temps imparti");
     EXPECT_EQ(timedOut.kind, "Exception");
@@ -205,15 +214,38 @@ TEST_F(Psock, ConnectionTimeOutLeavesNothingBehind) {
     TNMDayTime release(nullptr);
     release.Host = "127.0.0.1";
     release.Port = FixturePort("STALL_RELEASE");
-    ASSERT_EQ(release.DayTimeText(), "ok");
-    ProcessMessagesFor(1500); // past the kernel's first SYN retry (1 s)
+    release.TimeOut = 30000; // the release window, whatever the machine's load
+    EXPECT_EQ(release.DayTimeText(), "ok 0");
 
     EXPECT_FALSE(client.Connected());
     EXPECT_EQ(client.BufferedBytes(), 0u);
     client.Port = FixturePort("TIME_NORMAL");
+    client.TimeOut = TimeOutFor("TIME_NORMAL");
     Outcome next = Attempt([&] { return std::to_string(client.TimeInt()); });
     EXPECT_EQ(next.message, "");
     EXPECT_EQ(next.value, "-368733200");
+}
+
+// The instants a query notes, on the backend's monotonic clock, against the server that
+// answers 100 ms after accepting; the clock runs at the pace of the standard steady clock.
+TEST_F(Psock, AQueryNotesWhenItConnectedAndWhenTheAnswerCame) {
+    using namespace std::chrono;
+    EXPECT_FALSE(client.ConnectionStartedAt());
+    client.Port = FixturePort("TIME_SLOW");
+    const auto before = tk::MonotonicClock::now();
+    const auto steadyBefore = steady_clock::now();
+    EXPECT_EQ(client.TimeStr(), "12:34:56");
+    const auto steadyTaken = steady_clock::now() - steadyBefore;
+    const auto taken = tk::MonotonicClock::now() - before;
+
+    ASSERT_TRUE(client.ConnectionStartedAt());
+    EXPECT_LE(before, *client.ConnectionStartedAt());
+    EXPECT_LE(*client.ConnectionStartedAt(), client.ConnectedAt());
+    const auto answered = client.ReceivedAt() - client.ConnectedAt();
+    EXPECT_GE(answered, 90ms);
+    EXPECT_LT(answered, 5s);
+    EXPECT_LE(client.ReceivedAt() - before, taken);
+    EXPECT_LT(abs(duration_cast<microseconds>(steadyTaken) - taken), 20ms);
 }
 
 } // namespace

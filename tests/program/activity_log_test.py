@@ -11,7 +11,9 @@ from harness import DAYTIME_PORT, TIME_PORT, Network, ProgramDir, check
 
 END_BOUND = 30  # seconds for one whole run, sandbox and Wine start included
 
-# The server's clock is two hours behind the machine's, so the machine's was ahead.
+# The server's clock is two hours behind the machine's, so the machine's was ahead. The server
+# counts whole seconds: set to the second that begins, the clock may read up to half a second
+# off, and the report, which drops milliseconds, then says one second less.
 NETWORK = Network({TIME_PORT: "now:-7200", DAYTIME_PORT: "daytime-now:-7200"})
 SETTINGS = {"SilentMode": 1, "AskDisconnect": 0, "LogFile": 1}
 
@@ -19,7 +21,8 @@ DATE = r"\d\d/\d\d/\d{4}"
 TIME = r"\d\d:\d\d:\d\d"
 LINE = re.compile(
     "^Exécution : " + DATE + "(?: " + TIME + ")? - Nouvelle heure : " + TIME +
-    r" - Le PC avançait de 2 heures\. - Correction refusée par le système\.$")
+    r" - Le PC avançait de (?:2 heures|1 heure 59 minutes 59 secondes)\."
+    r" - Correction refusée par le système\.$")
 
 
 def main():

@@ -80,6 +80,17 @@ def env_path(name, required=True):
     return path
 
 
+def other_user():
+    """A uid (and gid) other than root that exists in this sandbox, or None: only a sandbox
+    started with --users maps more than root."""
+    with open("/proc/self/uid_map") as uid_map:
+        for line in uid_map:
+            inside, _, count = (int(field) for field in line.split())
+            if inside <= 1000 < inside + count:
+                return 1000
+    return None
+
+
 def program_file():
     return env_path("PENDULIX_PROGRAM")
 
@@ -245,6 +256,8 @@ class Network:
     online: bool = True
     hosts: tuple = (SERVER_NAME,)
     system_bus: str | None = None  # the D-Bus address to hand over as the system bus
+    users: bool = False  # keep the test's other users (its sandbox was started with --users)
+    record: str | None = None  # a file where the server notes each connection it accepts
 
     def with_system_bus(self, bus):
         if bus is None:
@@ -255,6 +268,8 @@ class Network:
         command = [str(SANDBOX), "--isolate", "--display"]
         if self.online:
             command.append("--online")
+        if self.users:
+            command.append("--users")
         if self.hosts:
             command += ["--hosts", ",".join(self.hosts)]
         if self.system_bus:
@@ -262,6 +277,8 @@ class Network:
         if windows:
             command.append("--wine")
         command += ["--", sys.executable, str(Path(__file__).resolve())]
+        if self.record:
+            command += ["--record", str(self.record)]
         for port, behaviour in self.listen.items():
             command += ["--serve", f"{port}:{behaviour}"]
         return command + ["--"]
@@ -275,11 +292,14 @@ class TimeServer:
     """The scripted time server (tests/fixtures/timeserver.py) on 127.0.0.1.
 
     `listen` maps ports to behaviours in the server's own words, e.g.
-    {37: "now", 13: "daytime-now"} or {37: "send:EA0593F0", 13: "silent"}."""
+    {37: "now", 13: "daytime-now"} or {37: "send:EA0593F0", 13: "silent"}. With `record`, the
+    server appends "PORT SECONDS" to that file for every connection it accepts (SECONDS on the
+    machine's monotonic clock); connections() reads them back."""
 
-    def __init__(self, listen=None, lifetime=300):
+    def __init__(self, listen=None, lifetime=300, record=None):
         self.listen = listen if listen is not None else default_listen()
         self.lifetime = lifetime
+        self.record = record
         self.process = None
 
     def __enter__(self):
@@ -288,6 +308,8 @@ class TimeServer:
         ready = Path(self.dir) / "ready"
         args = [sys.executable, str(server), "--ready-file", str(ready)]
         args += ["--lifetime", str(self.lifetime)]
+        if self.record:
+            args += ["--record", str(self.record)]
         for port, behaviour in self.listen.items():
             args += ["--listen", f"{port}:{behaviour}"]
         self.process = subprocess.Popen(
@@ -439,6 +461,16 @@ class Mock:
                         method, in_sig, out_sig, code)
 
 
+def connections(record):
+    """The connections a server noted in its record file: (port, seconds) pairs in order."""
+    try:
+        with open(record) as f:
+            return [(int(port), float(seconds)) for port, seconds in
+                    (line.split() for line in f if line.strip())]
+    except FileNotFoundError:
+        return []
+
+
 def artifacts_dir():
     path = Path(os.environ.get("PENDULIX_ARTIFACTS") or tempfile.gettempdir())
     path.mkdir(parents=True, exist_ok=True)
@@ -488,16 +520,20 @@ def run_cases(cases, run_case, wanted=()):
 def serve_and_run(argv):
     """Inside a Network's sandbox: start the time server, run the program, pass on its status."""
     listen = {}
-    while argv and argv[0] == "--serve":
-        port, _, behaviour = argv[1].partition(":")
-        listen[int(port)] = behaviour
+    record = None
+    while argv and argv[0] in ("--serve", "--record"):
+        if argv[0] == "--record":
+            record = argv[1]
+        else:
+            port, _, behaviour = argv[1].partition(":")
+            listen[int(port)] = behaviour
         argv = argv[2:]
     if argv[:1] == ["--"]:
         argv = argv[1:]
     if not argv:
-        sys.exit("usage: harness.py [--serve PORT:BEHAVIOUR]... -- PROGRAM...")
+        sys.exit("usage: harness.py [--record FILE] [--serve PORT:BEHAVIOUR]... -- PROGRAM...")
     require_sandbox()
-    with TimeServer(listen):
+    with TimeServer(listen, record=record):
         sys.stdout.flush()
         return subprocess.call(argv)
 

@@ -7,7 +7,9 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <time.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -76,17 +78,36 @@ TEST(QtLoop, WorkPostedFromAnotherThreadRunsOnTheGuiThreadInOrder) {
         EXPECT_EQ(id, std::this_thread::get_id());
 }
 
+// This thread's CPU time, as the benchmark counts it: a wait that spins burns it, a wait that
+// sleeps does not.
+std::chrono::nanoseconds ThreadCpuTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 TEST(QtLoop, WaitMessageSleepsUntilWorkArrives) {
-    bool done = false;
+    // Nothing else for the loop to do for 400 ms: the wait must neither spin (CPU time) nor
+    // return over and over to be called again (a polling wait).
+    tk::Application->ProcessMessages();
+    std::atomic<bool> done = false;
     std::thread worker([&] {
-        std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(400ms);
         tk::PostToLoop([&] { done = true; });
     });
     const auto start = Clock::now();
-    while (!done)
+    const auto cpuStart = ThreadCpuTime();
+    int wakeUps = 0;
+    while (!done) {
         tk::Application->WaitMessage();
+        ++wakeUps;
+    }
+    const auto cpu = ThreadCpuTime() - cpuStart;
     worker.join();
-    EXPECT_GE(Clock::now() - start, 40ms);
+    EXPECT_GE(Clock::now() - start, 390ms);
+    // A spinning wait takes hundreds of ms of CPU in 400 ms, even sharing a loaded machine.
+    EXPECT_LT(cpu, 40ms);
+    EXPECT_LE(wakeUps, 10);
 }
 
 struct Notification {

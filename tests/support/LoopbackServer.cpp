@@ -1,5 +1,5 @@
 #include "support/LoopbackServer.h"
-#include "support/TimeEpochs.h"
+#include "netclients/TimeAnswer.h"
 
 #include <chrono>
 
@@ -10,7 +10,7 @@ std::string TimeAnswer(int year, unsigned month, unsigned day, unsigned hour, un
         sys_days{std::chrono::year{year} / std::chrono::month{month} / std::chrono::day{day}};
     const auto unixSeconds = duration_cast<seconds>(date.time_since_epoch()).count() + hour * 3600 +
                              minute * 60 + second;
-    const auto count = static_cast<std::uint32_t>(unixSeconds + SecondsFrom1900To1970);
+    const auto count = static_cast<std::uint32_t>(unixSeconds + netclients::SecondsFrom1900To1970);
     return {static_cast<char>(count >> 24), static_cast<char>(count >> 16),
             static_cast<char>(count >> 8), static_cast<char>(count)};
 }

@@ -1,5 +1,6 @@
 // A fresh program for each test of the program's logic: a new application object, the fake
-// backend reset, and a program folder of its own where Pendulix.ini and Pendulix.log go.
+// backend reset with its monotonic clock driven (a run's waits take no real time), and a
+// program folder of its own where Pendulix.ini and Pendulix.log go.
 #pragma once
 
 #include "app/Unit1.h"
@@ -7,33 +8,46 @@
 #include "platform/fake/Fake.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 class ProgramFixture : public testing::Test {
 protected:
     void SetUp() override {
         tk::fake::Reset();
+        tk::fake::DriveMonotonicClock();
         saved_ = tk::Application;
         application_ = std::make_unique<tk::TApplication>();
         tk::Application = application_.get();
         tk::Application->SetTitle("Pendulix");
         tk::Application->ShowMainForm = false;
-        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("pendulix-" + std::string(test->test_suite_name()) + "-" + test->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        // A new folder of its own: two test programs running at once never share one.
+        std::string pattern = (std::filesystem::temp_directory_path() / "pendulix-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << "mkdtemp " << pattern;
+        dir_ = pattern;
         tk::fake::SetExeName((dir_ / "Pendulix").string());
     }
     void TearDown() override {
         tk::Application = saved_;
         application_.reset();
         Form1 = nullptr;
-        std::filesystem::remove_all(dir_);
+        if (!dir_.empty()) {
+            // A test may have left a folder read-only; it goes too.
+            std::error_code ignored;
+            std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ignored);
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_, ignored))
+                if (entry.is_directory(ignored))
+                    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                                 std::filesystem::perm_options::add, ignored);
+            std::filesystem::remove_all(dir_, ignored);
+            EXPECT_FALSE(std::filesystem::exists(dir_)) << dir_ << " left behind";
+        }
     }
 
     // Pendulix.ini beside the program; `text` as it stands (use "\r\n" for line ends).

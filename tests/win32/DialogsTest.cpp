@@ -210,7 +210,9 @@ void CALLBACK EscapeAfterFiveTicks(HWND, UINT, UINT_PTR id, DWORD) {
     if (ticks < 5)
         return;
     KillTimer(nullptr, id);
-    wintest::PostKey(GetFocus(), VK_ESCAPE);
+    // To the box itself should a loaded Wine have taken its focus away meanwhile.
+    const HWND box = wintest::FindBox();
+    wintest::PostKey(IsChild(box, GetFocus()) ? GetFocus() : box, VK_ESCAPE);
 }
 
 TEST(MessageBox, KeepsDispatchingOtherMessagesWhileOpen) {

@@ -1,6 +1,7 @@
-// The Win32 form, button and list box on a test form laid out as the program's window, and
-// the application object's message pump.
+// The Win32 form, button and list box, on the program's own window (TForm1), and the
+// application object's message pump.
 #include "platform/Forms.h"
+#include "app/Unit1.h"
 #include "platform/StdCtrls.h"
 #include "platform/win32/Resources.h"
 #include "win32/WindowDriver.h"
@@ -9,7 +10,6 @@
 
 #include <ostream>
 
-#include <chrono>
 #include <thread>
 
 namespace {
@@ -23,43 +23,21 @@ int Scaled(int pixels) {
     return MulDiv(pixels, dpi, 96);
 }
 
-class TTestForm : public TForm {
+// The program's own window, built as CreateForm builds it but without FormCreate (no settings
+// read, no run); a click on its button is only counted.
+class TTestForm : public TForm1 {
 public:
-    explicit TTestForm(TComponent* owner = nullptr)
-        : TForm(owner), Button1(this, this), ListBox1(this, this) {
-        Left = 305;
-        Top = 297;
-        ClientWidth = 379;
-        ClientHeight = 85;
-        BorderStyle = TBorderStyle::bsSingle;
-        BorderIcons = biSystemMenu | biMinimize;
-        Position = TPosition::poScreenCenter;
-        SetCaption("Form1");
-        Button1.Left = 16;
-        Button1.Top = 16;
-        Button1.Width = 345;
-        Button1.Height = 49;
-        Button1.Caption = "Mets mon PC à l'heure !";
-        Button1.Font = {"Arial", 14};
-        Button1.ParentFont = false;
+    TTestForm() : TForm1(nullptr) {
         Button1.OnClick = [this](TObject* sender) {
             ++clicks;
             lastSender = sender;
         };
-        ListBox1.Left = 200;
-        ListBox1.Top = 8;
-        ListBox1.Width = 121;
-        ListBox1.Height = 50;
-        ListBox1.TabOrder = 1;
-        ListBox1.Visible = false;
         CreateHandle();
     }
     HWND Window() const { return reinterpret_cast<HWND>(Handle()); }
     HWND ButtonWindow() const { return wintest::ChildrenOf(Window(), L"Button").at(0); }
     HWND ListWindow() const { return wintest::ChildrenOf(Window(), L"ListBox").at(0); }
 
-    TButton Button1;
-    TListBox ListBox1;
     int clicks = 0;
     TObject* lastSender = nullptr;
 };
@@ -286,19 +264,32 @@ TEST(Application, ExeNameIsTheProgramFilesFullPath) {
     EXPECT_EQ(name.substr(name.size() - 15), "win32_tests.exe");
 }
 
+LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_APP) {
+        ++*reinterpret_cast<int*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
 TEST(Application, ProcessMessagesHandlesEveryPendingMessage) {
-    static int seen = 0;
-    seen = 0;
+    WNDCLASSW type{};
+    type.lpfnWndProc = CountingProc;
+    type.hInstance = GetModuleHandleW(nullptr);
+    type.lpszClassName = L"PendulixTestCounter";
+    RegisterClassW(&type); // fails harmlessly when a previous test registered it
+    const HWND counter = CreateWindowExW(0, type.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                         nullptr, type.hInstance, nullptr);
+    ASSERT_NE(counter, nullptr);
+    int seen = 0;
+    SetWindowLongPtrW(counter, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&seen));
     for (int i = 0; i < 3; ++i)
-        SetTimer(nullptr, 0, 0, [](HWND, UINT, UINT_PTR id, DWORD) {
-            KillTimer(nullptr, id);
-            ++seen;
-        });
-    Sleep(20);
+        PostMessageW(counter, WM_APP, 0, 0);
     Application->ProcessMessages();
     EXPECT_EQ(seen, 3);
     MSG left;
-    EXPECT_FALSE(PeekMessageW(&left, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_FALSE(PeekMessageW(&left, counter, 0, 0, PM_NOREMOVE));
+    DestroyWindow(counter);
 }
 
 TEST(Application, WaitMessageReturnsForAMessageAlreadySeen) {
@@ -306,17 +297,21 @@ TEST(Application, WaitMessageReturnsForAMessageAlreadySeen) {
     PostMessageW(form.Window(), WM_NULL, 0, 0);
     MSG peeked;
     ASSERT_TRUE(PeekMessageW(&peeked, nullptr, 0, 0, PM_NOREMOVE));
-    // Should the wait block, a late message from another thread still ends it.
-    std::thread late([window = form.Window()] {
-        std::this_thread::sleep_for(std::chrono::seconds(3));
-        PostMessageW(window, WM_NULL, 0, 0);
+    // Should the wait block, a message from another thread ends it after a while, and says so.
+    const HANDLE returned = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    bool rescued = false;
+    std::thread rescuer([&, window = form.Window()] {
+        if (WaitForSingleObject(returned, 10000) == WAIT_TIMEOUT) {
+            rescued = true;
+            PostMessageW(window, WM_NULL, 0, 0);
+        }
     });
-    const auto start = std::chrono::steady_clock::now();
     Application->WaitMessage();
-    const auto waited = std::chrono::steady_clock::now() - start;
-    late.join();
+    SetEvent(returned);
+    rescuer.join();
+    CloseHandle(returned);
     Application->ProcessMessages();
-    EXPECT_LT(waited, std::chrono::seconds(1));
+    EXPECT_FALSE(rescued) << "the wait blocked on a message already seen";
 }
 
 } // namespace

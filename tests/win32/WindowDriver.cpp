@@ -91,6 +91,12 @@ void CALLBACK BoxDriver::Tick(HWND, UINT, UINT_PTR id, DWORD) {
         HWND box = FindBox();
         if (box == nullptr)
             return;
+        // Keys reach a box once it is active, which a loaded Wine makes it a little after it
+        // shows; one that never gets the focus is acted on anyway after two seconds.
+        if (driver.seenAt_ == 0)
+            driver.seenAt_ = GetTickCount();
+        if (!IsChild(box, GetFocus()) && GetTickCount() - driver.seenAt_ < 2000)
+            return;
         driver.box_ = box;
         driver.acted_ = true;
         driver.actedAt_ = GetTickCount();

@@ -38,6 +38,7 @@ private:
     std::function<void(HWND)> act_;
     UINT_PTR timer_ = 0;
     HWND box_ = nullptr;
+    DWORD seenAt_ = 0;
     DWORD actedAt_ = 0;
     bool acted_ = false;
     bool forcedClosed_ = false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Dialogs.h"
+#include "platform/MonotonicClock.h"
 #include "platform/SystemTime.h"
 
 #include <cstdint>
@@ -14,9 +15,11 @@
 
 namespace tk::fake {
 
-// Everything the program asked of the platform, in order, one short line each, e.g.
-// "Form1 shown", "Button1 disabled", "ProcessMessages", "dialog Information: ...",
-// "SetSystemTime 2024-01-15 12:34:56.000", "InternetAutodial(2, Form1)". Repeated
+// What the program did that a user or the system would see, in order, one short line each:
+// window caption, shown/hidden, enabled/disabled ("Form1 shown", "Button1 disabled"),
+// "ProcessMessages", message and error boxes ("dialog Information: ..."), SetSystemTime with
+// its value and outcome, the taskbar notice, and the dial-up calls ("InternetAutodial(2,
+// Form1)"). Clock reads, timers, sockets and files are not journaled. Repeated
 // "ProcessMessages" lines are kept as one.
 std::vector<std::string>& Journal();
 
@@ -41,10 +44,27 @@ struct Clock {
     TClockSetting refusal = TClockSetting::Refused; // what a refused SetSystemTime answers
     std::vector<SYSTEMTIME> set;                    // every value SetSystemTime was given
     std::vector<SYSTEMTIME> readAt;                 // and the reading each was computed against
+    std::vector<MonotonicClock::time_point> setAt;  // and when (monotonic) each was given
     int taskbarNotices = 0;
     int localOffsetMinutes = 0; // local time = UTC + this
 };
 Clock& TheClock();
+
+// The monotonic clock (MonotonicClock::now()). Undriven, it follows the machine's steady clock.
+// Driven, it is a variable that moves only when a test advances it (for instance from a
+// client's OnConnect, standing for a server that takes its time) and when the message loop
+// would sleep: with no socket waiting for its peer, the loop moves it straight to the next
+// timer instead of sleeping; while a socket waits, the loop sleeps for real and moves it by the
+// time slept when nothing came. So a run's waits cost no real time. Name lookups are not waited
+// for: tests that drive the clock give dotted addresses.
+struct MonotonicState {
+    bool driven = false;
+    MonotonicClock::time_point now{}; // the reading while driven
+};
+MonotonicState& TheMonotonicClock();
+// From now on driven, starting from the current reading.
+void DriveMonotonicClock();
+void AdvanceMonotonicClock(MonotonicClock::duration by);
 
 struct DialUpService {
     bool connected = true;    // what InternetGetConnectedState answers
@@ -60,7 +80,7 @@ std::deque<std::function<void()>>& PendingEvents();
 void SetExeName(std::string path);
 const std::string& TheExeName();
 
-// Forgets everything above and starts again from the defaults.
+// Forgets everything above and starts again from the defaults (the monotonic clock undriven).
 void Reset();
 
 // "2024-01-15 12:34:56.000" — how the journal writes a clock record.

@@ -1,8 +1,10 @@
 // The fake backend's message loop: one poll() over the watched sockets and a self-pipe for work
-// posted from other threads, with one-shot timers on the steady clock. Socket readiness goes to
-// the POSIX socket-notification state machine, so the socket component sees the same order of
-// events as under Windows.
+// posted from other threads, with one-shot timers on the monotonic clock (which tests may drive:
+// see Fake.h). Socket readiness goes to the POSIX socket-notification state machine, so the
+// socket component sees the same order of events as under Windows.
 #include "platform/MessageLoop.h"
+#include "platform/MonotonicClock.h"
+#include "platform/fake/Fake.h"
 #include "platform/fake/Loop.h"
 #include "platform/portable/LoopEnd.h"
 #include "platform/portable/RunGuarded.h"
@@ -22,11 +24,11 @@ namespace tk {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using LoopClock = MonotonicClock;
 
 struct Timer {
     TimerId id;
-    Clock::time_point due;
+    LoopClock::time_point due;
     std::function<void()> onElapsed;
 };
 
@@ -112,8 +114,8 @@ bool DispatchPosted() {
 
 bool DispatchTimers() {
     auto& loop = TheLoop();
-    auto now = Clock::now();
-    std::vector<std::pair<Clock::time_point, TimerId>> due;
+    auto now = LoopClock::now();
+    std::vector<std::pair<LoopClock::time_point, TimerId>> due;
     for (const auto& t : loop.timers) {
         if (t.due <= now)
             due.emplace_back(t.due, t.id);
@@ -138,7 +140,8 @@ bool DispatchTimers() {
 TimerId StartTimer(unsigned ms, std::function<void()> onElapsed) {
     auto& loop = TheLoop();
     TimerId id = loop.nextTimer++;
-    loop.timers.push_back({id, Clock::now() + std::chrono::milliseconds(ms), std::move(onElapsed)});
+    loop.timers.push_back(
+        {id, LoopClock::now() + std::chrono::milliseconds(ms), std::move(onElapsed)});
     return id;
 }
 
@@ -198,16 +201,30 @@ void WaitForMessage() {
             return;
     }
     int timeoutMs = -1;
+    LoopClock::time_point nextDue{};
     if (!loop.timers.empty()) {
         auto next = std::min_element(loop.timers.begin(), loop.timers.end(),
                                      [](const Timer& a, const Timer& b) { return a.due < b.due; });
-        auto wait = std::chrono::ceil<std::chrono::milliseconds>(next->due - Clock::now());
+        nextDue = next->due;
+        auto wait = std::chrono::ceil<std::chrono::milliseconds>(next->due - LoopClock::now());
         if (wait.count() <= 0)
             return;
         timeoutMs = static_cast<int>(std::min<long long>(wait.count(), 1 << 30));
     }
+    auto& monotonic = TheMonotonicClock();
+    const auto watched = loop.watches.All();
+    const bool socketWaiting =
+        std::any_of(watched.begin(), watched.end(), [](const posix::SocketWatches::Watched& w) {
+            return w.interest.readable || w.interest.writable;
+        });
+    if (monotonic.driven && timeoutMs >= 0 && !socketWaiting) {
+        monotonic.now = nextDue; // nothing but a timer can come: no need to sleep for it
+        return;
+    }
     std::vector<pollfd> fds{{loop.wake[0], POLLIN, 0}};
-    PollSockets(fds, timeoutMs);
+    const bool anySocket = !PollSockets(fds, timeoutMs).empty();
+    if (monotonic.driven && timeoutMs >= 0 && !anySocket && fds[0].revents == 0)
+        monotonic.now += std::chrono::milliseconds{timeoutMs}; // slept the whole wait
 }
 
 } // namespace fake

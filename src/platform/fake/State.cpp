@@ -11,6 +11,7 @@ struct State {
     std::vector<ShownDialog> dialogs;
     std::deque<int> answers;
     Clock clock;
+    MonotonicState monotonic;
     DialUpService dialUp;
     std::deque<std::function<void()>> events;
     std::string exeName = "/opt/pendulix/Pendulix";
@@ -32,6 +33,17 @@ std::deque<int>& DialogAnswers() {
 }
 Clock& TheClock() {
     return state().clock;
+}
+MonotonicState& TheMonotonicClock() {
+    return state().monotonic;
+}
+void DriveMonotonicClock() {
+    auto& monotonic = state().monotonic;
+    monotonic.now = MonotonicClock::now();
+    monotonic.driven = true;
+}
+void AdvanceMonotonicClock(MonotonicClock::duration by) {
+    state().monotonic.now += by;
 }
 DialUpService& TheDialUp() {
     return state().dialUp;

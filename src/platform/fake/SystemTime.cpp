@@ -14,6 +14,7 @@ TClockSetting SetSystemTime(const SYSTEMTIME& utc, const SYSTEMTIME& readAt) {
     auto& clock = fake::TheClock();
     clock.set.push_back(utc);
     clock.readAt.push_back(readAt);
+    clock.setAt.push_back(MonotonicClock::now());
     fake::Journal().push_back("SetSystemTime " + fake::Describe(utc) +
                               (clock.refuse ? " refused" : ""));
     if (clock.refuse)

@@ -28,8 +28,22 @@ std::string TStringList::Text() const {
     return text;
 }
 
-void TStringList::LoadFromFile(const std::string& fileName) {
-    SetText(ReadWholeFile(fileName));
+std::size_t TStringList::CountLines(std::string_view cp1252) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < cp1252.size(); ++i)
+        if (cp1252[i] == '\n' ||
+            (cp1252[i] == '\r' && (i + 1 == cp1252.size() || cp1252[i + 1] != '\n')))
+            ++count;
+    const bool endless = !cp1252.empty() && cp1252.back() != '\n' && cp1252.back() != '\r';
+    return count + (endless ? 1 : 0);
+}
+
+void TStringList::LoadFromFile(const std::string& fileName, std::size_t byteLimit,
+                               std::size_t lineLimit) {
+    const std::string bytes = ReadWholeFile(fileName, byteLimit);
+    if (CountLines(bytes) > lineLimit)
+        throw EFOpenError("Impossible d'ouvrir le fichier " + fileName);
+    SetText(bytes);
 }
 
 void TStringList::SaveToFile(const std::string& fileName) const {

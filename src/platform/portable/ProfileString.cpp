@@ -3,12 +3,11 @@
 // reader under Wine (tests/win32/ProfileOracleTest.cpp).
 #include "platform/IniFiles.h"
 
+#include "platform/Files.h"
 #include "platform/SysUtils.h"
 #include "platform/portable/Utf8.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -198,20 +197,18 @@ Text TrimFallback(Text fallback) {
 
 enum class FileState { Readable, Absent, Unusable };
 
+// A link, a special file or a file over the bound counts as absent: read as the defaults.
 FileState Open(const std::string& fileName, std::string& bytes) {
+    if (ReadRegularFile(fileName, SettingsFileByteLimit, bytes))
+        return FileState::Readable;
     namespace fs = std::filesystem;
     const fs::path path(std::u8string(fileName.begin(), fileName.end()));
     std::error_code error;
-    const auto status = fs::status(path, error);
-    if (fs::is_regular_file(status)) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
-            return FileState::Unusable;
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        return FileState::Readable;
-    }
-    if (status.type() != fs::file_type::not_found)
+    const auto status = fs::symlink_status(path, error);
+    if (fs::is_directory(status))
         return FileState::Unusable;
+    if (status.type() != fs::file_type::not_found)
+        return FileState::Absent;
     // A missing file in an existing folder reads as an empty profile; a missing folder fails.
     const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
     return fs::is_directory(parent, error) ? FileState::Absent : FileState::Unusable;
@@ -223,16 +220,29 @@ std::string CStr(const std::string& s) {
 
 } // namespace
 
-std::string PortableProfileString(const std::string& fileName, const std::string& section,
-                                  const std::string& key, const std::string& fallback) {
+struct PortableProfile::Parsed {
+    FileState state;
+    std::vector<Section> sections;
+};
+
+PortableProfile::PortableProfile(const std::string& fileName) {
+    std::string bytes;
+    const FileState state = Open(CStr(fileName), bytes);
+    parsed_ = std::make_unique<const Parsed>(Parsed{
+        state, state == FileState::Readable ? Parse(Decode(bytes)) : std::vector<Section>()});
+}
+
+PortableProfile::~PortableProfile() = default;
+
+std::string PortableProfile::ReadString(const std::string& section, const std::string& key,
+                                        const std::string& fallback) const {
     // The A function sees every string in the ANSI code page.
     const Text sectionText = AnsiToText(Utf8ToAnsi(CStr(section)));
     const Text keyText = AnsiToText(Utf8ToAnsi(CStr(key)));
     const Text fallbackText = TrimFallback(AnsiToText(Utf8ToAnsi(CStr(fallback))));
 
-    std::string bytes;
     Text result;
-    switch (Open(CStr(fileName), bytes)) {
+    switch (parsed_->state) {
     case FileState::Unusable:
         result = CopyEntry(fallbackText, false);
         break;
@@ -240,9 +250,7 @@ std::string PortableProfileString(const std::string& fileName, const std::string
         result = CopyEntry(fallbackText, true);
         break;
     case FileState::Readable: {
-        const Text text = Decode(bytes);
-        const std::vector<Section> sections = Parse(text);
-        const Key* found = Find(sections, TrimSpaces(sectionText), TrimSpaces(keyText));
+        const Key* found = Find(parsed_->sections, TrimSpaces(sectionText), TrimSpaces(keyText));
         result = CopyEntry(found != nullptr && found->value ? TextView(*found->value)
                                                             : TextView(fallbackText),
                            true);
@@ -250,6 +258,11 @@ std::string PortableProfileString(const std::string& fileName, const std::string
     }
     }
     return AnsiToUtf8(TextToAnsi(result));
+}
+
+std::string PortableProfileString(const std::string& fileName, const std::string& section,
+                                  const std::string& key, const std::string& fallback) {
+    return PortableProfile(fileName).ReadString(section, key, fallback);
 }
 
 } // namespace tk

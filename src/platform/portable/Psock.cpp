@@ -1,5 +1,6 @@
-// TPowersock over the backend's sockets and message loop: notifications, the time limit and
-// name lookups are messages handled while the application processes them.
+// TPowersock (the socket component) over the backend's sockets and message loop:
+// notifications, the time limit and name lookups are messages handled while the application
+// processes them.
 #include "platform/Psock.h"
 
 #include "platform/Forms.h"
@@ -188,6 +189,7 @@ int TPowersock::StartConnection() {
         OpenSocket();
     if (socket_ == InvalidSocket)
         return -1;
+    connectionStartedAt_ = MonotonicClock::now();
     return StartConnect(socket_, remoteSockAddr_.AddressNetOrder, remoteSockAddr_.PortNetOrder);
 }
 
@@ -197,6 +199,7 @@ void TPowersock::ReceiveWaiting() {
     int n = Receive(socket_, chunk, sizeof chunk, error);
     if (n <= 0)
         return;
+    receivedAt_ = MonotonicClock::now();
     std::size_t room = MaxBuffered - std::min(received_.size(), MaxBuffered);
     received_.append(chunk, std::min(static_cast<std::size_t>(n), room));
 }
@@ -211,6 +214,7 @@ void TPowersock::OnSocketEvent(SocketEvent event, int error) {
         switch (event) {
         case SocketEvent::Connect:
             if (error == 0) {
+                connectedAt_ = MonotonicClock::now();
                 connected_ = true;
                 if (OnConnect)
                     OnConnect(this);

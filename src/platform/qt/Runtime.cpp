@@ -2,13 +2,23 @@
 #include "platform/qt/Runtime.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
 
 #include <cstdlib>
 
+#include <unistd.h>
+
 // Outside any namespace, as Qt's resource macro requires.
-static void LoadIconResources() {
+static void LoadResources() {
+    static bool loaded = false;
+    if (loaded)
+        return;
+    loaded = true;
     Q_INIT_RESOURCE(Pendulix);
+    Q_INIT_RESOURCE(QtConf);
 }
 
 namespace tk::qt {
@@ -23,7 +33,29 @@ char* argv[] = {programName, nullptr};
 bool exiting = false;
 
 QApplication* MakeApplication() {
+    // A session bus belongs to a user's session, never to root: without an address, the D-Bus
+    // library would start one, or take the address that any client of the X display names
+    // (which may be a program to run). The address given here leads nowhere.
+    if (::geteuid() == 0)
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null");
+    // Qt loads plugins from its installed folder only: an elevated run must not load code put
+    // in the program's folder or in one its environment names. The paths come from the qt.conf
+    // built in (so none beside the program is read); the list replaces QT_PLUGIN_PATH's. Qt
+    // puts the program's own folder back in when the application is made, unless that folder
+    // was in the list being replaced, which only QT_PLUGIN_PATH can do: hence the variable set
+    // for just that moment.
+    LoadResources();
+    qunsetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
+    const QString plugins = QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath)).canonicalPath();
+    qputenv(
+        "QT_PLUGIN_PATH",
+        QFile::encodeName(
+            QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2)));
+    QCoreApplication::setLibraryPaths({plugins});
     auto* application = new QApplication(argc, argv);
+    qunsetenv("QT_PLUGIN_PATH");
+    if (QCoreApplication::libraryPaths() != QStringList{plugins})
+        qFatal("pendulix: Qt searched for plugins outside %s", qPrintable(plugins));
     // Registered after Qt has loaded its plugin, so it runs before their statics go.
     std::atexit([] { exiting = true; });
     // Termination is the program's own decision (its main window's close box), not Qt's.
@@ -40,7 +72,7 @@ void PrepareToShow() {
     if (prepared)
         return;
     prepared = true;
-    LoadIconResources();
+    LoadResources();
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/pendulix/%1.png").arg(size), QSize(size, size));

@@ -5,6 +5,7 @@
 #include "platform/DateTime.h"
 #include "platform/StdCtrls.h"
 #include "platform/win32/Gui.h"
+#include "platform/win32/SystemLibraries.h"
 
 #include <commctrl.h>
 
@@ -177,8 +178,14 @@ void CreateControl(TForm& form, TControl& control, int id) {
 } // namespace
 
 void TApplication::Initialize() {
+    // Before anything can load a library.
+    win32::LoadLibrariesFromSystem32Only();
+    // The common controls are not a KnownDLL either: loaded, not imported. The manifest still
+    // picks their version 6.
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&controls);
+    if (const auto init = win32::SystemFunction<decltype(&InitCommonControlsEx)>(
+            L"comctl32.dll", "InitCommonControlsEx"))
+        init(&controls);
     LoadFormatSettings();
     RegisterFormClass();
 }

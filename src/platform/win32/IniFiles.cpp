@@ -46,15 +46,27 @@ std::string AnsiFileName(const std::string& utf8) {
     return Utf8ToAnsi(utf8); // unreadable as such: the read then gives the fallback
 }
 
+// Every read goes to the system's reader, which keeps its own copy of the file.
+class SystemProfile : public TProfileReader {
+public:
+    explicit SystemProfile(const std::string& fileName) : ansiName_(AnsiFileName(fileName)) {}
+    std::string ReadString(const std::string& section, const std::string& key,
+                           const std::string& fallback) const override {
+        char buffer[2048];
+        const DWORD length = GetPrivateProfileStringA(
+            Utf8ToAnsi(section).c_str(), Utf8ToAnsi(key).c_str(), Utf8ToAnsi(fallback).c_str(),
+            buffer, sizeof buffer, ansiName_.c_str());
+        return AnsiToUtf8(std::string_view(buffer, length));
+    }
+
+private:
+    std::string ansiName_;
+};
+
 } // namespace
 
-std::string ReadProfileString(const std::string& fileName, const std::string& section,
-                              const std::string& key, const std::string& fallback) {
-    char buffer[2048];
-    const DWORD length = GetPrivateProfileStringA(
-        Utf8ToAnsi(section).c_str(), Utf8ToAnsi(key).c_str(), Utf8ToAnsi(fallback).c_str(), buffer,
-        sizeof buffer, AnsiFileName(fileName).c_str());
-    return AnsiToUtf8(std::string_view(buffer, length));
+std::unique_ptr<TProfileReader> OpenProfile(const std::string& fileName) {
+    return std::make_unique<SystemProfile>(fileName);
 }
 
 } // namespace tk

@@ -1,3 +1,5 @@
+// The main window's start-up (TForm1::FormCreate): caption, settings read, the window shown or
+// not, and the start-up run.
 #include "support/ProgramFixture.h"
 
 #include <algorithm>

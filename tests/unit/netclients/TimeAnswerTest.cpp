@@ -3,7 +3,6 @@
 #include "netclients/TimeAnswer.h"
 #include "netclients/Query.h"
 #include "platform/DateTime.h"
-#include "support/TimeEpochs.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +14,11 @@ namespace {
 using namespace std::chrono;
 using namespace netclients;
 
-// The count a server sends for a UTC instant: seconds since 1900, modulo 2^32.
+// The count a server sends for a UTC instant: seconds since 1900, modulo 2^32, from the
+// calendar (the program's constants are what is under test).
 std::uint32_t CountAt(sys_seconds utc) {
-    auto since1900 =
-        static_cast<std::uint64_t>(utc.time_since_epoch().count()) + SecondsFrom1900To1970;
-    return static_cast<std::uint32_t>(since1900 % CountWrap);
+    const auto since1900 = (utc - sys_seconds{sys_days{year{1900} / January / 1}}).count();
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(since1900) % (1ULL << 32));
 }
 
 sys_seconds Utc(int y, unsigned mo, unsigned d, int h, int mi, int s) {
@@ -74,10 +73,26 @@ TEST(TimeAnswer, BytesAreBigEndian) {
     EXPECT_EQ(DecodeTimeAnswer(Hex(0xBC17C200)), CountAt(Utc(2000, 1, 1, 0, 0, 0)));
 }
 
-TEST(TimeAnswer, EpochConstants) {
-    EXPECT_EQ(CountAt(Utc(1970, 1, 1, 0, 0, 0)), SecondsFrom1900To1970);
+// The examples the protocol's own definition gives, read back as seconds since 1900; and the
+// two ends of the window of counts, at their instants.
+TEST(TimeAnswer, CountsOfTheProtocolsExamples) {
+    const struct {
+        sys_seconds instant;
+        std::uint32_t count;
+    } examples[] = {{Utc(1970, 1, 1, 0, 0, 0), 2208988800u},
+                    {Utc(1976, 1, 1, 0, 0, 0), 2398291200u},
+                    {Utc(1980, 1, 1, 0, 0, 0), 2524521600u},
+                    {Utc(1983, 5, 1, 0, 0, 0), 2629584000u}};
+    for (const auto& e : examples) {
+        EXPECT_EQ(CountAt(e.instant), e.count);
+        EXPECT_EQ(SecondsSince1900(e.count), e.count);
+        EXPECT_EQ(tk::TimeToStr(TimeOfDayValue(e.count), TwentyFourHours), "00:00:00");
+    }
     EXPECT_EQ(CountAt(Utc(2036, 2, 7, 6, 28, 16)), 0u);
+    EXPECT_EQ(SecondsSince1900(0), CountWrap);
     EXPECT_EQ(CountAt(Utc(1968, 1, 20, 3, 14, 8)), EarliestUnwrappedCount);
+    EXPECT_EQ(SecondsSince1900(EarliestUnwrappedCount), EarliestUnwrappedCount);
+    EXPECT_EQ(SecondsSince1900(EarliestUnwrappedCount - 1), EarliestUnwrappedCount - 1 + CountWrap);
 }
 
 // After the wrap the time of day stays right: every instant of the decades around it gives

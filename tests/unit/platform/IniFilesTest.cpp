@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -93,6 +97,54 @@ TEST_F(IniFolder, ReadsNothingBeforeAValueIsAskedFor) {
     const TIniFile ini(PathOf("later.ini"));
     Write("later.ini", "[config]\r\nLogFile=1\r\n");
     EXPECT_EQ(ini.ReadInteger("config", "LogFile", 0), 1);
+}
+
+TEST_F(IniFolder, TheFileIsReadOnceAtTheFirstAsk) {
+    const TIniFile ini(Write("Pendulix.ini", "[config]\r\nLogFile=1\r\nSilentMode=1\r\n"));
+    EXPECT_EQ(ini.ReadInteger("config", "LogFile", 0), 1);
+    Write("Pendulix.ini", "[config]\r\nLogFile=0\r\nSilentMode=0\r\n");
+    EXPECT_EQ(ini.ReadInteger("config", "LogFile", 7), 1);
+    EXPECT_EQ(ini.ReadInteger("config", "SilentMode", 7), 1);
+}
+
+// A settings file another user could shape: each counts as absent (the defaults), at once.
+TEST_F(IniFolder, HostileFilesGiveTheDefaults) {
+    const std::string settings = "[config]\r\nLogFile=1\r\n";
+    const std::string secret = Write("secret.ini", settings);
+    const struct {
+        const char* name;
+        std::function<void(const std::string& file)> make;
+        std::int32_t logFile; // with 7 as the default
+    } cases[] = {
+        {"Regular", [&](const std::string& f) { Write(fs::path(f).filename(), settings); }, 1},
+        {"AtTheBound",
+         [&](const std::string& f) {
+             std::string bytes = settings;
+             bytes.resize(SettingsFileByteLimit, ' ');
+             Write(fs::path(f).filename(), bytes);
+         },
+         1},
+        {"OverTheBound",
+         [&](const std::string& f) {
+             std::string bytes = settings;
+             bytes.resize(SettingsFileByteLimit + 1, ' ');
+             Write(fs::path(f).filename(), bytes);
+         },
+         7},
+        {"Link", [&](const std::string& f) { fs::create_symlink(secret, f); }, 7},
+        {"Fifo", [](const std::string& f) { ASSERT_EQ(mkfifo(f.c_str(), 0666), 0); }, 7},
+        {"LinkToDevZero", [](const std::string& f) { fs::create_symlink("/dev/zero", f); }, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(PathOf("Pendulix.ini"));
+        c.make(PathOf("Pendulix.ini"));
+        alarm(20); // a read that blocks ends the test program, not the whole run
+        const TIniFile ini(PathOf("Pendulix.ini"));
+        EXPECT_EQ(ini.ReadInteger("config", "LogFile", 7), c.logFile);
+        EXPECT_EQ(ini.ReadString("config", "Other", "'d'"), "d");
+        alarm(0);
+    }
 }
 
 TEST_F(IniFolder, PortableReaderGivesWhatWindowsGives) {

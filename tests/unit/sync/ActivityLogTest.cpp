@@ -3,6 +3,8 @@
 #include "platform/Files.h"
 #include "support/ProgramFixture.h"
 
+#include <gmock/gmock.h>
+
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -11,15 +13,27 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <optional>
 #include <random>
+#include <vector>
 
 using tk::SYSTEMTIME;
 
 namespace {
 
 std::string Read(const std::filesystem::path& file) {
-    return tk::ReadWholeFile(file.string());
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The files a rewrite left beside the log: temporary files it should have removed.
+std::vector<std::string> Leftovers(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename() != "Pendulix.log")
+            names.push_back(entry.path().filename().string());
+    return names;
 }
 void Write(const std::filesystem::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
@@ -137,7 +151,7 @@ TEST_F(ActivityLogTest, FilesInAndOut) {
             Write(log_, *c.before);
         LoadAndAppend();
         EXPECT_EQ(Read(log_), c.after);
-        EXPECT_FALSE(std::filesystem::exists(tk::TemporaryNameFor(log_.string())));
+        EXPECT_THAT(Leftovers(Dir()), testing::IsEmpty());
     }
 }
 
@@ -161,6 +175,27 @@ TEST_F(ActivityLogTest, TheLineLimit) {
     EXPECT_EQ(bytes.substr(0, 4), "l1\r\n");
 }
 
+TEST_F(ActivityLogTest, ALogOfTooManyLinesIsUnreadableAndKept) {
+    // Short lines cost far more memory held than read: the line bound keeps that small.
+    for (const std::size_t count : {LogFileLineLimit, LogFileLineLimit + 1}) {
+        SCOPED_TRACE(count);
+        const std::string log(count, '\n');
+        Write(log_, log);
+        lines_.Clear();
+        settings_.LogFile = true;
+        tk::fake::Reset();
+        LoadAndAppend();
+        const bool read = count <= LogFileLineLimit;
+        EXPECT_EQ(settings_.LogFile, read);
+        EXPECT_EQ(lines_.Count(), read ? count : 0u);
+        std::string rewritten;
+        for (std::size_t i = 0; i < count; ++i)
+            rewritten += "\r\n";
+        EXPECT_EQ(Read(log_), read ? rewritten : log);
+        EXPECT_EQ(tk::fake::Dialogs().size(), read ? 0u : 1u);
+    }
+}
+
 TEST_F(ActivityLogTest, LogFileOffLeavesTheFileAlone) {
     Write(log_, "a\nb");
     settings_.LogFile = false;
@@ -170,7 +205,7 @@ TEST_F(ActivityLogTest, LogFileOffLeavesTheFileAlone) {
 }
 
 TEST_F(ActivityLogTest, ALogThatCannotBeReadTurnsLoggingOff) {
-    // Opens, then fails on the first read, for root too.
+    // A link is refused, not followed, whatever it leads to.
     std::filesystem::create_symlink("/proc/self/mem", log_);
     LoadActivityLog(lines_, programDir_, settings_.LogFile, settings_.SilentMode);
     EXPECT_FALSE(settings_.LogFile);
@@ -181,13 +216,13 @@ TEST_F(ActivityLogTest, ALogThatCannotBeReadTurnsLoggingOff) {
     EXPECT_TRUE(std::filesystem::is_symlink(log_));
 }
 
-TEST_F(ActivityLogTest, AFileThatCannotBeCreatedIsReportedAndTheOldLogKept) {
-    Write(log_, "old\r\n");
-    std::filesystem::create_directory(tk::TemporaryNameFor(log_.string()));
+TEST_F(ActivityLogTest, AFolderInTheLogsPlaceIsReportedAndKept) {
+    std::filesystem::create_directories(log_ / "inside");
     LoadAndAppend();
-    EXPECT_EQ(Read(log_), "old\r\n");
+    EXPECT_TRUE(std::filesystem::is_directory(log_ / "inside"));
     ASSERT_EQ(tk::fake::Dialogs().size(), 1u);
     EXPECT_EQ(tk::fake::Dialogs()[0].text, "Impossible de créer le fichier " + log_.string());
+    EXPECT_THAT(Leftovers(Dir()), testing::IsEmpty());
 }
 
 TEST_F(ActivityLogTest, TheFirstLineMakesTheLogsFolder) {
@@ -233,7 +268,7 @@ TEST_F(ActivityLogTest, AReadOnlyFolderIsReportedAndTheOldLogKept) {
     EXPECT_NE(WEXITSTATUS(status), 2) << "could not make the folder read-only";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the failure was not reported as it should";
     EXPECT_EQ(Read(log_), "old\r\n");
-    EXPECT_FALSE(std::filesystem::exists(tk::TemporaryNameFor(log_.string())));
+    EXPECT_THAT(Leftovers(Dir()), testing::IsEmpty());
 }
 
 TEST_F(ActivityLogTest, AWriteThatStopsShortIsReportedAndTheOldLogKept) {
@@ -253,7 +288,7 @@ TEST_F(ActivityLogTest, AWriteThatStopsShortIsReportedAndTheOldLogKept) {
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(Read(log_), "old\r\n");
-    EXPECT_FALSE(std::filesystem::exists(tk::TemporaryNameFor(log_.string())));
+    EXPECT_THAT(Leftovers(Dir()), testing::IsEmpty());
 }
 
 TEST_F(ActivityLogTest, AKilledRewriteLeavesTheOldOrTheNewLogNeverAMix) {

@@ -123,8 +123,14 @@ const ReportCase reportCases[] = {
      At(11, 12, 0, 5),
      At(9, 12, 0, 0),
      false,
-     {0, 0, 0, 5},
+     {2, 0, 0, 5},
      ""},
+    {"DaysDroppedLeaveTheHours",
+     At(11, 14, 0, 5),
+     At(9, 12, 0, 0),
+     false,
+     {2, 2, 0, 5},
+     "Le PC avançait de 2 heures 5 secondes."},
     {"EightyYearsDoNotOverflow",
      At(1, 0, 0, 0, 0, 1, 1950),
      At(1, 0, 0, 0, 0, 1, 2030),
@@ -168,10 +174,9 @@ class MeasureCorrectionTest : public testing::TestWithParam<ReportCase> {};
 
 TEST_P(MeasureCorrectionTest, CountsAndSentence) {
     const ReportCase& c = GetParam();
-    CorrectionParts parts =
+    // The whole split; whether days count is MeasureCorrection's business, seen in its text.
+    const CorrectionParts parts =
         SplitDuration(tk::SystemTimeToDateTime(c.before), tk::SystemTimeToDateTime(c.after));
-    if (!c.corrigeDate)
-        parts.Days = 0;
     EXPECT_EQ(parts.Days, c.counts.Days);
     EXPECT_EQ(parts.Hours, c.counts.Hours);
     EXPECT_EQ(parts.Minutes, c.counts.Minutes);

@@ -34,9 +34,9 @@ protected:
         time_ = std::make_unique<LoopbackServer>(timeAnswer);
         Form1->NMTime1.Host = "127.0.0.1";
         Form1->NMTime1.Port = time_->Port();
-        Form1->NMTime1.TimeOut = 1000;
+        Form1->NMTime1.TimeOut = 5000;
         Form1->NMDayTime1.Host = "127.0.0.1";
-        Form1->NMDayTime1.TimeOut = 300;
+        Form1->NMDayTime1.TimeOut = 5000;
         if (dayTimeAnswer.empty()) {
             Form1->NMDayTime1.Port = RefusedPort();
         } else {
@@ -71,8 +71,10 @@ protected:
     std::unique_ptr<LoopbackServer> dayTime_;
 };
 
+// The server's count stands for the middle of its second: the clock is set to the next whole
+// second when it begins.
 TEST_F(SyncRunTest, ASuccessfulRunSetsReportsAsksAndEnds) {
-    Serve(TimeAnswer(2024, 1, 15, 12, 0, 0));
+    Serve(TimeAnswer(2024, 1, 15, 11, 59, 59));
     tk::fake::DialogAnswers() = {tk::mrOk, tk::mrNo};
     Form1->Button1Click(&Form1->Button1);
 
@@ -88,7 +90,7 @@ TEST_F(SyncRunTest, ASuccessfulRunSetsReportsAsksAndEnds) {
 }
 
 TEST_F(SyncRunTest, AClockAlreadyRightIsSetAllTheSame) {
-    Serve(TimeAnswer(2024, 1, 15, 10, 0, 8));
+    Serve(TimeAnswer(2024, 1, 15, 10, 0, 7));
     Form1->AskDisconnect = false;
     Form1->Button1Click(nullptr);
     EXPECT_EQ(ClockSettings(), std::vector<std::string>{"2024-01-15 10:00:08.000"});
@@ -130,7 +132,7 @@ TEST_F(SyncRunTest, InSilentModeAFailedQueryShowsNothingAndEnds) {
 }
 
 TEST_F(SyncRunTest, ARefusedSettingIsReportedAsRefused) {
-    Serve(TimeAnswer(2024, 1, 15, 12, 0, 0));
+    Serve(TimeAnswer(2024, 1, 15, 11, 59, 59));
     TheClock().refuse = true;
     tk::fake::DialogAnswers() = {tk::mrOk, tk::mrYes};
     Form1->Button1Click(nullptr);
@@ -170,7 +172,7 @@ TEST_F(SyncRunTest, TheSettingIsGivenTheReadingItWasComputedAgainst) {
 
 TEST_F(SyncRunTest, AroundMidnightTheNearestDayIsKept) {
     TheClock().now = {2024, 1, 1, 15, 23, 59, 50, 0};
-    Serve(TimeAnswer(2024, 1, 16, 0, 0, 5));
+    Serve(TimeAnswer(2024, 1, 16, 0, 0, 4));
     Form1->AskDisconnect = false;
     Form1->Button1Click(nullptr);
     EXPECT_EQ(ClockSettings(), std::vector<std::string>{"2024-01-16 00:00:05.000"});
@@ -239,7 +241,7 @@ protected:
 };
 
 TEST_F(DateCorrectionRunTest, ADayAhead) {
-    Run({2024, 1, 2, 16, 12, 0, 0, 0}, TimeAnswer(2024, 1, 15, 12, 0, 0),
+    Run({2024, 1, 2, 16, 12, 0, 0, 0}, TimeAnswer(2024, 1, 15, 11, 59, 55),
         "60324 24-01-15 12:00:00 00 0 0 50.0 UTC(NIST) *\r\n");
     EXPECT_EQ(ClockSettings(), std::vector<std::string>{"2024-01-15 12:00:00.000"});
     EXPECT_EQ(Shown(), std::vector<std::string>{
@@ -247,11 +249,187 @@ TEST_F(DateCorrectionRunTest, ADayAhead) {
 }
 
 TEST_F(DateCorrectionRunTest, DaysHoursAndSecondsBehind) {
-    Run({2024, 3, 4, 7, 7, 0, 0, 0}, TimeAnswer(2024, 3, 10, 12, 0, 3), "24-03-10 12:00:03\r\n");
+    Run({2024, 3, 4, 7, 7, 0, 0, 0}, TimeAnswer(2024, 3, 10, 11, 59, 58), "24-03-10 12:00:02\r\n");
     EXPECT_EQ(ClockSettings(), std::vector<std::string>{"2024-03-10 12:00:03.000"});
     EXPECT_EQ(TheClock().set.at(0).wDayOfWeek, 0);
     EXPECT_EQ(Shown(), std::vector<std::string>{"Information: Le PC retardait de 3 jours 5 heures "
                                                 "3 secondes.\rLa correction a été faite."});
+}
+
+} // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+using tk::MonotonicClock;
+
+// The value set, and when, for servers that take their time. The monotonic clock is driven: a
+// client's OnConnect moves it on by the time its server takes from the connection to the
+// answer (the server reads its clock halfway). The clock's reading does not move.
+struct TimingCase {
+    const char* name;
+    tk::SYSTEMTIME clock;
+    std::string timeAnswer;
+    std::chrono::milliseconds roundTrip; // the Time connection established → its answer
+    const char* dayTimeReply;            // nullptr: CorrigeDate off
+    std::chrono::milliseconds dayTimeTakes;
+    const char* value;                  // asked of the clock
+    std::chrono::milliseconds setAfter; // from the Time connection to the setting
+};
+
+void PrintTo(const TimingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+constexpr tk::SYSTEMTIME Morning = {2024, 1, 1, 15, 10, 0, 0, 250};
+
+const TimingCase timingCases[] = {
+    {"FreshAnswer", Morning, TimeAnswer(2024, 1, 15, 12, 0, 0), 0ms, nullptr, 0ms,
+     "2024-01-15 12:00:01.000", 500ms},
+    {"RoundTripOfEightTenths", Morning, TimeAnswer(2024, 1, 15, 12, 0, 0), 800ms, nullptr, 0ms,
+     "2024-01-15 12:00:01.000", 900ms},
+    {"EstimateJustBeforeAWholeSecond", Morning, TimeAnswer(2024, 1, 15, 12, 0, 0), 998ms, nullptr,
+     0ms, "2024-01-15 12:00:01.000", 999ms},
+    {"EstimateJustAfterAWholeSecond", Morning, TimeAnswer(2024, 1, 15, 12, 0, 0), 1002ms, nullptr,
+     0ms, "2024-01-15 12:00:02.000", 2001ms},
+    // The Daytime query starts 4.25 s after the Time query; its answer comes 3 s later still:
+    // the answer to the Time query is then 7.25 s old, and counted so.
+    {"DaytimeAnswerThreeSecondsLate", Morning, TimeAnswer(2024, 1, 15, 12, 0, 0), 0ms,
+     "24-01-15 12:00:07\r\n", 3000ms, "2024-01-15 12:00:08.000", 7500ms},
+    {"AcrossMidnight",
+     {2024, 1, 1, 15, 23, 59, 58, 0},
+     TimeAnswer(2024, 1, 15, 23, 59, 59),
+     0ms,
+     nullptr,
+     0ms,
+     "2024-01-16 00:00:00.000",
+     500ms},
+    // The server's Daytime answer was read before midnight, the clock set after it.
+    {"AcrossMidnightWithTheDate",
+     {2024, 1, 0, 14, 23, 59, 58, 0},
+     TimeAnswer(2024, 1, 15, 23, 59, 55),
+     0ms,
+     "24-01-15 23:59:59\r\n",
+     0ms,
+     "2024-01-16 00:00:00.000",
+     4500ms},
+    {"AcrossThe2036Rollover",
+     {2036, 2, 4, 7, 6, 28, 10, 0},
+     TimeAnswer(2036, 2, 7, 6, 28, 15),
+     0ms,
+     nullptr,
+     0ms,
+     "2036-02-07 06:28:16.000",
+     500ms},
+    {"AfterThe2036RolloverWithTheDate",
+     {2036, 2, 4, 7, 6, 28, 10, 0},
+     TimeAnswer(2036, 2, 7, 6, 28, 16),
+     400ms,
+     "36-02-07 06:28:20\r\n",
+     0ms,
+     "2036-02-07 06:28:21.000",
+     4700ms},
+};
+
+class RunTimingTest : public SyncRunTest, public testing::WithParamInterface<TimingCase> {};
+
+TEST_P(RunTimingTest, ValueAndInstant) {
+    const TimingCase& c = GetParam();
+    TheClock().now = c.clock;
+    Serve(c.timeAnswer, c.dayTimeReply != nullptr ? c.dayTimeReply : "");
+    Form1->CorrigeDate = c.dayTimeReply != nullptr;
+    Form1->AskDisconnect = false;
+    MonotonicClock::time_point timeConnected{};
+    Form1->NMTime1.OnConnect = [&](tk::TObject*) {
+        timeConnected = MonotonicClock::now();
+        tk::fake::AdvanceMonotonicClock(c.roundTrip);
+    };
+    Form1->NMDayTime1.OnConnect = [&](tk::TObject*) {
+        tk::fake::AdvanceMonotonicClock(c.dayTimeTakes);
+    };
+    Form1->Button1Click(nullptr);
+
+    EXPECT_EQ(ClockSettings(), std::vector<std::string>{c.value});
+    ASSERT_EQ(TheClock().setAt.size(), 1u);
+    EXPECT_EQ(TheClock().setAt[0] - timeConnected, c.setAfter);
+    EXPECT_EQ(TheClock().set[0].wMilliseconds, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunTimingTest, testing::ValuesIn(timingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A loop held up while the run waits for the whole second (a window being dragged) must not
+// leave the clock set to a second long gone: the run aims at a later one.
+TEST_F(SyncRunTest, AWaitForTheSecondThatEndsLateAimsAtALaterOne) {
+    Serve(TimeAnswer(2024, 1, 15, 12, 0, 0));
+    Form1->AskDisconnect = false;
+    MonotonicClock::time_point timeConnected{};
+    Form1->NMTime1.OnConnect = [&](tk::TObject*) { timeConnected = MonotonicClock::now(); };
+    bool held = false;
+    // The query is over when its connection goes; the run's next wait is for the second.
+    Form1->NMTime1.OnDisconnect = [&](tk::TObject*) {
+        if (!held)
+            tk::fake::PendingEvents().push_back([] { tk::fake::AdvanceMonotonicClock(3s); });
+        held = true;
+    };
+    Form1->Button1Click(nullptr);
+    EXPECT_EQ(ClockSettings(), std::vector<std::string>{"2024-01-15 12:00:04.000"});
+    ASSERT_EQ(TheClock().setAt.size(), 1u);
+    EXPECT_EQ(TheClock().setAt[0] - timeConnected, 3500ms);
+}
+
+using QuerySpacingTest = SyncRunTest;
+
+// 4 s as the server's operator asks, and a quarter second for the network's jitter.
+constexpr auto Spacing = 4250ms;
+
+TEST_F(QuerySpacingTest, TheDaytimeQueryStartsFourSecondsAfterTheTimeQuery) {
+    Serve(TimeAnswer(2024, 1, 15, 12, 0, 0), "24-01-15 12:00:04\r\n");
+    Form1->CorrigeDate = true;
+    Form1->AskDisconnect = false;
+    Form1->NMTime1.OnConnect = [](tk::TObject*) { tk::fake::AdvanceMonotonicClock(300ms); };
+    Form1->Button1Click(nullptr);
+    ASSERT_EQ(time_->Connections(), 1);
+    ASSERT_EQ(dayTime_->Connections(), 1);
+    const auto timeStart = Form1->NMTime1.ConnectionStartedAt();
+    const auto dayTimeStart = Form1->NMDayTime1.ConnectionStartedAt();
+    ASSERT_TRUE(timeStart && dayTimeStart);
+    EXPECT_EQ(*dayTimeStart - *timeStart, Spacing);
+    // Waiting, the run kept the loop going with the button disabled.
+    EXPECT_TRUE(Journaled("ProcessMessages"));
+    EXPECT_EQ(ClockSettings(), std::vector<std::string>{"2024-01-15 12:00:05.000"});
+}
+
+TEST_F(QuerySpacingTest, ANewClickWaitsForTheRestOfTheFourSeconds) {
+    RefuseTimeQuery();
+    Form1->Button1Click(nullptr); // fails at its 300 ms time limit
+    const auto first = Form1->NMTime1.ConnectionStartedAt();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(Form1->Button1.Enabled());
+    tk::fake::AdvanceMonotonicClock(1s); // the person reads the error and clicks again
+
+    bool disabledWhileWaiting = false;
+    tk::fake::PendingEvents().push_back([&] { disabledWhileWaiting = !Form1->Button1.Enabled(); });
+    Serve(TimeAnswer(2024, 1, 15, 12, 0, 0));
+    Form1->Button1Click(nullptr);
+    const auto second = Form1->NMTime1.ConnectionStartedAt();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(*second - *first, Spacing);
+    EXPECT_TRUE(disabledWhileWaiting);
+    EXPECT_EQ(time_->Connections(), 1);
+    EXPECT_EQ(ClockSettings().size(), 1u);
+}
+
+TEST_F(QuerySpacingTest, AClickLongAfterTheLastQueryDoesNotWait) {
+    RefuseTimeQuery();
+    Form1->Button1Click(nullptr);
+    tk::fake::AdvanceMonotonicClock(10s);
+    Serve(TimeAnswer(2024, 1, 15, 12, 0, 0));
+    const auto click = MonotonicClock::now();
+    Form1->Button1Click(nullptr);
+    const auto second = Form1->NMTime1.ConnectionStartedAt();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(*second, click);
 }
 
 } // namespace

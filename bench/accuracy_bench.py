@@ -1,0 +1,199 @@
+#!/usr/bin/env python3
+"""How far from the true time each program leaves the clock: the value it asks the clock for
+against the true time at the moment of asking, for pendulix, Pendulix.exe (under Wine) and
+`rdate -s`, against the fixture server with chosen delays.
+
+Runs inside scripts/sandbox (bench/run-accuracy-bench.sh starts it there), where the kernel
+refuses every clock change. The server's clock is the machine's plus OFFSET (120 s): the true
+time at any instant is the machine's clock plus OFFSET, and a value asked differs from the
+clock by more than half a second, which Wine needs to tell it (below).
+
+What each program asked for, and when:
+  - pendulix and rdate run with bench/clock_shim.so preloaded: it notes every clock_settime
+    (CLOCK_REALTIME) and settimeofday call with the value asked and the machine's clock at the
+    call;
+  - Wine never sets the clock: its NtSetSystemTime compares the value asked with the clock at
+    the call and, when they differ by half a second or more, says "not allowed: difference N
+    ms" (WINEDEBUG=err+sync), which is the same measure.
+Error = value asked - (machine's clock at the call + OFFSET), in milliseconds: negative when
+the clock is left behind.
+
+Each run starts at a random fraction of a second. Cases:
+  normal       the server reads its clock when it accepts and answers at once
+  daytime-late CorrigeDate=1; the Daytime server answers 3 s after accepting (not for rdate)
+  old-answer   the Time server waits 0.4 s, reads its clock, waits 0.4 s and answers: the
+               answer is 0.4 s old on arrival, the round trip 0.8 s
+
+  accuracy_bench.py --pendulix PATH [--exe PATH] --shim PATH [--runs N] [--cases A,B]
+"""
+import argparse
+import os
+import random
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[1]
+TIMESERVER = ROOT / "tests" / "fixtures" / "timeserver.py"
+WINE_RUN = ROOT / "cmake" / "wine-run.sh"
+RDATE = shutil.which("rdate") or "/usr/sbin/rdate"
+SERVER = "time.nist.gov"
+OFFSET = 120  # seconds: the server's clock against the machine's
+RUN_BOUND = 60
+
+CASES = {
+    "normal": dict(time=f"now:{OFFSET}", daytime=f"daytime-now:{OFFSET}", corrige=0, rdate=True),
+    "daytime-late": dict(time=f"now:{OFFSET}", daytime=f"daytime-now:{OFFSET}:3000:0",
+                         corrige=1, rdate=False),
+    "old-answer": dict(time=f"now:{OFFSET}:400:400", daytime=f"daytime-now:{OFFSET}",
+                       corrige=0, rdate=True),
+}
+WINE_DIFFERENCE = re.compile(rb"NtSetSystemTime not allowed: difference (-?\d+) ms")
+
+
+class Fixture:
+    def __init__(self, case):
+        self.case = case
+        self.ready = tempfile.mktemp(prefix="pendulix-accuracy-ready.")
+
+    def __enter__(self):
+        subprocess.run([sys.executable, str(TIMESERVER), "--background", "--ready-file",
+                        self.ready, "--lifetime", "3600",
+                        "--listen", f"37:{self.case['time']}",
+                        "--listen", f"13:{self.case['daytime']}"], check=True)
+        return self
+
+    def __exit__(self, *exc):
+        subprocess.run([sys.executable, str(TIMESERVER), "--stop", self.ready], check=False)
+
+
+def start_at_random_fraction():
+    now = time.time()
+    target = int(now) + 1 + random.random()
+    time.sleep(target - now)
+
+
+def shim_error(log):
+    lines = Path(log).read_text().split()
+    if len(lines) < 2:
+        return None
+    asked, at = float(lines[-2]), float(lines[-1])
+    return (asked - (at + OFFSET)) * 1000
+
+
+def run_native(command, shim, env=None, cwd=None):
+    with tempfile.TemporaryDirectory() as scratch:
+        log = Path(scratch) / "clock"
+        env = dict(os.environ if env is None else env, LD_PRELOAD=shim,
+                   PENDULIX_CLOCK_LOG=str(log))
+        start_at_random_fraction()
+        subprocess.run(command, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=RUN_BOUND)
+        return shim_error(log) if log.exists() else None
+
+
+def program_folder(program, corrige):
+    folder = Path(tempfile.mkdtemp(prefix="pendulix-accuracy."))
+    shutil.copy2(program, folder / Path(program).name)
+    (folder / "Pendulix.ini").write_bytes(
+        (f"[config]\r\nSilentMode=1\r\nAskDisconnect=0\r\nLogFile=0\r\nCorrigeDate={corrige}\r\n")
+        .encode("cp1252"))
+    return folder
+
+
+def run_pendulix(program, shim, corrige):
+    folder = program_folder(program, corrige)
+    try:
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        env.pop("DISPLAY", None)
+        return run_native([str(folder / "pendulix")], shim, env=env, cwd=folder)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def run_exe(program, corrige):
+    folder = program_folder(program, corrige)
+    try:
+        env = dict(os.environ, WINEDEBUG="-all,err+sync")
+        start_at_random_fraction()
+        done = subprocess.run(["sh", str(WINE_RUN), str(folder / "Pendulix.exe")], env=env,
+                              cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE, timeout=RUN_BOUND)
+        found = WINE_DIFFERENCE.findall(done.stderr)
+        return int(found[-1]) - OFFSET * 1000 if found else None
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def run_rdate(shim):
+    return run_native([RDATE, "-s", SERVER], shim)
+
+
+def summary(errors):
+    magnitudes = [abs(e) for e in errors]
+    return (f"{len(errors):3d} runs  median {statistics.median(errors):+7.0f}  "
+            f"median|e| {statistics.median(magnitudes):5.0f}  max|e| {max(magnitudes):5.0f}  "
+            f"min {min(errors):+6.0f}  max {max(errors):+6.0f}")
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__,
+                                formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--pendulix")
+    p.add_argument("--exe")
+    p.add_argument("--shim", required=True)
+    p.add_argument("--runs", type=int, default=15)
+    p.add_argument("--cases", default=",".join(CASES))
+    p.add_argument("--no-rdate", action="store_true")
+    p.add_argument("--verbose", action="store_true", help="every run's error")
+    a = p.parse_args()
+    with open("/proc/self/uid_map") as uid_map:
+        if uid_map.read().split()[2] == "4294967295":
+            sys.exit("accuracy_bench.py: run it inside scripts/sandbox (run-accuracy-bench.sh)")
+    if a.exe:
+        subprocess.run(["sh", str(WINE_RUN), "--prepare"], check=True)
+    failed = False
+    for name in a.cases.split(","):
+        case = CASES[name]
+        programs = []
+        if a.pendulix:
+            programs.append(("pendulix", lambda c=case: run_pendulix(a.pendulix, a.shim,
+                                                                      c["corrige"])))
+        if a.exe:
+            programs.append(("Pendulix.exe", lambda c=case: run_exe(a.exe, c["corrige"])))
+        if case["rdate"] and not a.no_rdate:
+            programs.append(("rdate -s", lambda: run_rdate(a.shim)))
+        errors = {label: [] for label, _ in programs}
+        missing = {label: 0 for label, _ in programs}
+        with Fixture(case):
+            for round_ in range(a.runs):
+                order = programs if round_ % 2 == 0 else list(reversed(programs))
+                for label, run in order:
+                    error = run()
+                    if a.verbose:
+                        print(f"  {name} {label}: {error}", flush=True)
+                    if error is None:
+                        missing[label] += 1
+                    else:
+                        errors[label].append(error)
+        for label, _ in programs:
+            line = summary(errors[label]) if errors[label] else "no value seen"
+            if missing[label]:
+                line += f"  ({missing[label]} runs without a value)"
+            goal = ""
+            if label != "rdate -s" and errors[label]:
+                magnitudes = [abs(e) for e in errors[label]]
+                ok = statistics.median(magnitudes) <= 300 and max(magnitudes) <= 600
+                goal = "  goal met" if ok else "  GOAL MISSED"
+                failed = failed or not ok
+            print(f"{name:13s} {label:13s} {line}{goal}", flush=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
