@@ -18,6 +18,7 @@ Standard library only; SystemBus runs Debian's /usr/bin/python3 for dbus-daemon'
 
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -40,6 +41,9 @@ SYSTEM_PYTHON = "/usr/bin/python3"  # the interpreter with Debian's dbus and dbu
 # ordinary user: it then has to ask the system's time service.
 WITHOUT_CLOCK_RIGHT = ("setpriv", "--inh-caps=-all", "--ambient-caps=-all",
                        "--bounding-set=-sys_time")
+# What AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer print when they find a
+# fault (the sanitizer tree's program): whatever its exit status, such a run has failed.
+SANITIZER_REPORT = re.compile(rb"ERROR: (Address|Leak)Sanitizer|: runtime error: ")
 
 
 class HarnessError(Exception):
@@ -220,7 +224,7 @@ class ProgramDir:
             stop_group(process)
             stdout, stderr = process.communicate()
         elapsed = time.monotonic() - began
-        return Result(
+        result = Result(
             status=None if timed_out else process.returncode,
             stdout=stdout,
             stderr=stderr,
@@ -228,6 +232,10 @@ class ProgramDir:
             log=self.read_log(),
             timed_out=timed_out,
         )
+        report = SANITIZER_REPORT.search(stderr)
+        check(report is None, "sanitizer report:\n"
+              + stderr[report.start() if report else 0:][:6000].decode(errors="replace"), result)
+        return result
 
 
 def stop_group(process):

@@ -23,6 +23,7 @@ protected:
         const std::string dir = tk::ExtractFilePath(tk::Application->ExeName());
         ASSERT_FALSE(tk::FileExists(dir + "Pendulix.ini")) << "remove " << dir << "Pendulix.ini";
         saved_ = tk::Application;
+        widgetsBefore_ = QApplication::allWidgets().size();
         application_ = std::make_unique<tk::TApplication>();
         tk::Application = application_.get();
         tk::Application->SetTitle("Pendulix");
@@ -48,6 +49,7 @@ protected:
     }
 
     QWidget* window_ = nullptr;
+    qsizetype widgetsBefore_ = 0;
 
 private:
     tk::TApplication* saved_ = nullptr;
@@ -123,6 +125,18 @@ TEST_F(Window, HandleStaysTheSameHiddenOrShown) {
     Form1->SetVisible(false);
     EXPECT_FALSE(window_->isVisible());
     EXPECT_EQ(Form1->Handle(), shown);
+}
+
+// Qt keeps a list of every widget, so one we fail to free is still reachable and LeakSanitizer
+// never reports it: counting them is what finds it.
+TEST_F(Window, DestroyingTheFormsFreesEveryWidgetItMade) {
+    EXPECT_GT(QApplication::allWidgets().size(), widgetsBefore_);
+    tk::Application->DestroyForms();
+    Form1 = nullptr;
+    QStringList left;
+    for (const QWidget* widget : QApplication::allWidgets())
+        left << QString::fromLatin1(widget->metaObject()->className()) + ' ' + widget->objectName();
+    EXPECT_EQ(QApplication::allWidgets().size(), widgetsBefore_) << left.join(", ").toStdString();
 }
 
 } // namespace
