@@ -487,6 +487,19 @@ def screenshot(name, window="root"):
     return path
 
 
+def wait_for_window(name, process, seconds):
+    """Waits, while `process` runs, for a visible X window whose name matches the regular
+    expression `name` on this sandbox's display: its id, or None at the bound."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline and process.poll() is None:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
+                               capture_output=True, text=True, timeout=20)
+        if found.returncode == 0 and found.stdout.split():
+            return found.stdout.split()[0]
+        time.sleep(0.1)
+    return None
+
+
 def wininspect():
     """wininspect.exe from the Windows tree, or None when it is not there."""
     return env_path("PENDULIX_WININSPECT", required=False)

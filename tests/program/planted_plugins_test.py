@@ -68,18 +68,6 @@ def plant(program, place, elsewhere):
     return env
 
 
-def window_shown(process):
-    """Waits for the main window under X; True once it is mapped, False at the bound."""
-    deadline = time.monotonic() + WINDOW_BOUND
-    while time.monotonic() < deadline and process.poll() is None:
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Pendulix$"],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if found.returncode == 0:
-            return True
-        time.sleep(0.1)
-    return False
-
-
 def run_case(case):
     with ProgramDir(settings=UNATTENDED if case.silent else INTERACTIVE) as program, \
             tempfile.TemporaryDirectory(prefix="pendulix-planted.") as scratch:
@@ -98,7 +86,8 @@ def run_case(case):
 
             def watch(process):
                 if case.platform == "xcb":
-                    shown["window"] = window_shown(process)
+                    shown["window"] = harness.wait_for_window("^Pendulix$", process,
+                                                           WINDOW_BOUND) is not None
                 else:
                     time.sleep(SHOWN_FOR)
                 time.sleep(SHOWN_FOR)

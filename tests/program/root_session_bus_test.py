@@ -91,17 +91,6 @@ def machine_id():
     return None
 
 
-def window_shown(process):
-    deadline = time.monotonic() + WINDOW_BOUND
-    while time.monotonic() < deadline and process.poll() is None:
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Pendulix$"],
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if found.returncode == 0:
-            return True
-        time.sleep(0.1)
-    return False
-
-
 def run_case(case):
     with ProgramDir(settings=INTERACTIVE) as program, \
             tempfile.TemporaryDirectory(prefix="pendulix-bus.") as scratch:
@@ -125,7 +114,8 @@ def run_case(case):
         shown = {}
 
         def watch(process):
-            shown["window"] = window_shown(process)
+            shown["window"] = harness.wait_for_window("^Pendulix$", process,
+                                                           WINDOW_BOUND) is not None
             time.sleep(SHOWN_FOR)
             shown["running"] = process.poll() is None
             harness.stop_group(process)

@@ -67,16 +67,6 @@ def xdotool(*args):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20)
 
 
-def wait_window(name, process, seconds):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline and process.poll() is None:
-        found = xdotool("search", "--onlyvisible", "--name", name)
-        if found.returncode == 0 and found.stdout.split():
-            return found.stdout.split()[0]
-        time.sleep(0.1)
-    return None
-
-
 def pixels(window):
     """The window's size and its pixels, as raw RGB."""
     size = xdotool("getwindowgeometry", window).stdout.split("Geometry:")[-1].strip()
@@ -87,7 +77,7 @@ def pixels(window):
 
 def photograph_box(process, seconds):
     """Waits for a result box, photographs it and closes it: (caption, picture) or None."""
-    box = wait_window("^(Information|Erreur)$", process, seconds)
+    box = harness.wait_for_window("^(Information|Erreur)$", process, seconds)
     if box is None:
         return None
     time.sleep(0.5)  # drawn
@@ -122,7 +112,7 @@ class Driver:
 
     def __call__(self, process):
         if self.case.slow:
-            main = wait_window("^Pendulix$", process, 20)
+            main = harness.wait_for_window("^Pendulix$", process, 20)
             if main is not None:
                 time.sleep(2)  # well inside the slow answer
                 before = pixels(main)
