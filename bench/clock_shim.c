@@ -4,7 +4,7 @@
  * the file named by PENDULIX_CLOCK_LOG. The call then goes on to the C library, where the
  * sandbox's kernel refuses it. Benchmark only: never part of a program. */
 #define _GNU_SOURCE
-#include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -33,15 +33,14 @@ static void note(long long asked_sec, long asked_nsec) {
 int clock_settime(clockid_t clock, const struct timespec *tp) {
     if (clock == CLOCK_REALTIME)
         note((long long)tp->tv_sec, tp->tv_nsec);
-    int (*real)(clockid_t, const struct timespec *) =
-        (int (*)(clockid_t, const struct timespec *))dlsym(RTLD_NEXT, "clock_settime");
-    return real(clock, tp);
+    errno = EPERM;
+    return -1;
 }
 
 int settimeofday(const struct timeval *tv, const struct timezone *tz) {
     if (tv != NULL)
         note((long long)tv->tv_sec, (long)tv->tv_usec * 1000);
-    int (*real)(const struct timeval *, const struct timezone *) =
-        (int (*)(const struct timeval *, const struct timezone *))dlsym(RTLD_NEXT, "settimeofday");
-    return real(tv, tz);
+    (void)tz;
+    errno = EPERM;
+    return -1;
 }

@@ -11,7 +11,7 @@ shift
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/pendulix-accuracy.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 # The shim that notes each clock setting (benchmark only, never in a program).
-cc -Wall -Wextra -Werror -O2 -shared -fPIC -o "$scratch/clock_shim.so" "$here/clock_shim.c" -ldl
+cc -Wall -Wextra -Werror -O2 -shared -fPIC -o "$scratch/clock_shim.so" "$here/clock_shim.c"
 args=(--pendulix "$linux/bin/pendulix" --shim "$scratch/clock_shim.so")
 sandbox=(--online --hosts time.nist.gov)
 if [ $# -gt 0 ] && [ "$1" != -- ]; then

@@ -25,7 +25,7 @@ CONNECTED_GLOBAL, DISCONNECTED = 70, 20
 # Debian's python3 (its dbus module) on the private bus.
 SETUP = r"""
 import json, sys, dbus
-spec = json.loads(sys.argv[1])
+wanted = json.loads(sys.argv[1])
 bus = dbus.SystemBus()
 MOCK = "org.freedesktop.DBus.Mock"
 NM = "org.freedesktop.NetworkManager"
@@ -33,16 +33,16 @@ root = dbus.Interface(bus.get_object(NM, "/org/freedesktop"), MOCK)
 manager = dbus.Interface(bus.get_object(NM, "/org/freedesktop/NetworkManager"), MOCK)
 settings = dbus.Interface(bus.get_object(NM, "/org/freedesktop/NetworkManager/Settings"),
                           NM + ".Settings")
-device = root.AddEthernetDevice("dev0", "eth0", 100 if spec["active"] else 30)
-connection = {"id": "Lien", "type": spec["type"], "uuid": "0f0e0d0c-0b0a-0908-0706-050403020100"}
-if not spec["autoconnect"]:
+device = root.AddEthernetDevice("dev0", "eth0", 100 if wanted["active"] else 30)
+connection = {"id": "Lien", "type": wanted["type"], "uuid": "0f0e0d0c-0b0a-0908-0706-050403020100"}
+if not wanted["autoconnect"]:
     connection["autoconnect"] = dbus.Boolean(False)  # absent: NetworkManager's default, yes
 profile = settings.AddConnection({"connection": connection})
 primary = "/"
-if spec["active"]:
+if wanted["active"]:
     primary = root.AddActiveConnection([device], profile, "/", "ac0", dbus.UInt32(2))
 manager.AddProperty(NM, "PrimaryConnection", dbus.ObjectPath(primary))
-manager.AddProperty(NM, "Metered", dbus.UInt32(spec["metered"]))
+manager.AddProperty(NM, "Metered", dbus.UInt32(wanted["metered"]))
 print(json.dumps({"profile": str(profile), "primary": str(primary)}))
 """
 
@@ -131,9 +131,9 @@ def run_case(case):
         paths = {}
         if case.manager:
             bus.mock("networkmanager", {"State": case.state})
-            spec = dict(type=case.type, metered=case.metered, active=case.active,
+            wanted = dict(type=case.type, metered=case.metered, active=case.active,
                         autoconnect=case.autoconnect)
-            done = subprocess.run([harness.SYSTEM_PYTHON, "-c", SETUP, json.dumps(spec)],
+            done = subprocess.run([harness.SYSTEM_PYTHON, "-c", SETUP, json.dumps(wanted)],
                                   env=bus.env(), capture_output=True, text=True, timeout=30)
             check(done.returncode == 0, f"stand-in setup failed: {done.stderr}")
             paths = json.loads(done.stdout)
