@@ -9,9 +9,9 @@ time at any instant is the machine's clock plus OFFSET, and a value asked differ
 clock by more than half a second, which Wine needs to tell it (below).
 
 What each program asked for, and when:
-  - pendulix and rdate run with bench/clock_shim.so preloaded: it notes every clock_settime
-    (CLOCK_REALTIME) and settimeofday call with the value asked and the machine's clock at the
-    call;
+  - pendulix and rdate run under strace, which notes every clock_settime (CLOCK_REALTIME) and
+    settimeofday call with the value asked and the machine's clock as the call is made (the
+    kernel then refuses it);
   - Wine never sets the clock: its NtSetSystemTime compares the value asked with the clock at
     the call and, when they differ by half a second or more, says "not allowed: difference N
     ms" (WINEDEBUG=err+sync), which is the same measure.
@@ -24,7 +24,7 @@ Each run starts at a random fraction of a second. Cases:
   old-answer   the Time server waits 0.4 s, reads its clock, waits 0.4 s and answers: the
                answer is 0.4 s old on arrival, the round trip 0.8 s
 
-  accuracy_bench.py --pendulix PATH [--exe PATH] --shim PATH [--runs N] [--cases A,B]
+  accuracy_bench.py --pendulix PATH [--exe PATH] [--runs N] [--cases A,B]
 """
 import argparse
 import os
@@ -78,23 +78,30 @@ def start_at_random_fraction():
     time.sleep(target - now)
 
 
-def shim_error(log):
-    lines = Path(log).read_text().split()
-    if len(lines) < 2:
+# strace -f -ttt lines: "PID <clock at the call> clock_settime(CLOCK_REALTIME, {tv_sec=S,
+# tv_nsec=N})" or "PID <clock at the call> settimeofday({tv_sec=S, tv_usec=U}, ...)".
+SETTING = re.compile(r"^\d+ +(\d+\.\d+) (?:clock_settime\(CLOCK_REALTIME, |settimeofday\()"
+                     r"\{tv_sec=(\d+), tv_(nsec|usec)=(\d+)\}", re.M)
+
+
+def traced_error(trace):
+    found = SETTING.findall(trace)
+    if not found:
         return None
-    asked, at = float(lines[-2]), float(lines[-1])
-    return (asked - (at + OFFSET)) * 1000
+    at, seconds, unit, fraction = found[-1]
+    asked = int(seconds) + int(fraction) / (1e9 if unit == "nsec" else 1e6)
+    return (asked - (float(at) + OFFSET)) * 1000
 
 
-def run_native(command, shim, env=None, cwd=None):
+def run_native(command, env=None, cwd=None):
     with tempfile.TemporaryDirectory() as scratch:
-        log = Path(scratch) / "clock"
-        env = dict(os.environ if env is None else env, LD_PRELOAD=shim,
-                   PENDULIX_CLOCK_LOG=str(log))
+        log = Path(scratch) / "trace"
+        traced = ["strace", "-f", "-qq", "--seccomp-bpf", "-ttt", "-o", str(log),
+                  "-e", "trace=clock_settime,settimeofday", "--", *command]
         start_at_random_fraction()
-        subprocess.run(command, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
+        subprocess.run(traced, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=RUN_BOUND)
-        return shim_error(log) if log.exists() else None
+        return traced_error(log.read_text()) if log.exists() else None
 
 
 def program_folder(program, corrige):
@@ -106,12 +113,12 @@ def program_folder(program, corrige):
     return folder
 
 
-def run_pendulix(program, shim, corrige):
+def run_pendulix(program, corrige):
     folder = program_folder(program, corrige)
     try:
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
         env.pop("DISPLAY", None)
-        return run_native([str(folder / "pendulix")], shim, env=env, cwd=folder)
+        return run_native([str(folder / "pendulix")], env=env, cwd=folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
@@ -130,8 +137,8 @@ def run_exe(program, corrige):
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def run_rdate(shim):
-    return run_native([RDATE, "-s", SERVER], shim)
+def run_rdate():
+    return run_native([RDATE, "-s", SERVER])
 
 
 def summary(errors):
@@ -146,7 +153,6 @@ def main():
                                 formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--pendulix")
     p.add_argument("--exe")
-    p.add_argument("--shim", required=True)
     p.add_argument("--runs", type=int, default=15)
     p.add_argument("--cases", default=",".join(CASES))
     p.add_argument("--no-rdate", action="store_true")
@@ -162,12 +168,11 @@ def main():
         case = CASES[name]
         programs = []
         if a.pendulix:
-            programs.append(("pendulix", lambda c=case: run_pendulix(a.pendulix, a.shim,
-                                                                      c["corrige"])))
+            programs.append(("pendulix", lambda c=case: run_pendulix(a.pendulix, c["corrige"])))
         if a.exe:
             programs.append(("Pendulix.exe", lambda c=case: run_exe(a.exe, c["corrige"])))
         if case["rdate"] and not a.no_rdate:
-            programs.append(("rdate -s", lambda: run_rdate(a.shim)))
+            programs.append(("rdate -s", run_rdate))
         errors = {label: [] for label, _ in programs}
         missing = {label: 0 for label, _ in programs}
         with Fixture(case):

@@ -8,11 +8,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 usage="usage: $0 LINUX_BUILD [WINDOWS_BUILD] [-- --runs N --cases normal,daytime-late,old-answer]"
 linux=$(cd "${1:?$usage}" && pwd)
 shift
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/pendulix-accuracy.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-# The shim that notes each clock setting (benchmark only, never in a program).
-cc -Wall -Wextra -Werror -O2 -shared -fPIC -o "$scratch/clock_shim.so" "$here/clock_shim.c"
-args=(--pendulix "$linux/bin/pendulix" --shim "$scratch/clock_shim.so")
+args=(--pendulix "$linux/bin/pendulix")
 sandbox=(--online --hosts time.nist.gov)
 if [ $# -gt 0 ] && [ "$1" != -- ]; then
     args+=(--exe "$(cd "$1" && pwd)/bin/Pendulix.exe")
