@@ -9,8 +9,8 @@ time at any instant is the machine's clock plus OFFSET, and a value asked differ
 clock by more than half a second, which Wine needs to tell it (below).
 
 What each program asked for, and when:
-  - pendulix and rdate run under strace, which notes every clock_settime (CLOCK_REALTIME) and
-    settimeofday call with the value asked and the machine's clock as the call is made (the
+  - pendulix and rdate run under strace, which notes every clock_settime call on CLOCK_REALTIME
+    and every settimeofday call with the value asked and the machine's clock as the call is made (the
     kernel then refuses it);
   - Wine never sets the clock: its NtSetSystemTime compares the value asked with the clock at
     the call and, when they differ by half a second or more, says "not allowed: difference N
@@ -78,8 +78,9 @@ def start_at_random_fraction():
     time.sleep(target - now)
 
 
-# strace -f -ttt lines: "PID <clock at the call> clock_settime(CLOCK_REALTIME, {tv_sec=S,
-# tv_nsec=N})" or "PID <clock at the call> settimeofday({tv_sec=S, tv_usec=U}, ...)".
+# strace -f -ttt writes a line per traced call: the process id, the clock at the call, then the
+# call as written in C with its time argument shown as {tv_sec=S, tv_nsec=N} (clock_settime on
+# CLOCK_REALTIME) or {tv_sec=S, tv_usec=U} (settimeofday).
 SETTING = re.compile(r"^\d+ +(\d+\.\d+) (?:clock_settime\(CLOCK_REALTIME, |settimeofday\()"
                      r"\{tv_sec=(\d+), tv_(nsec|usec)=(\d+)\}", re.M)
 
