@@ -9,12 +9,18 @@
 
 namespace tk {
 
-// The root of every failure the program reports; Message is the French text shown to the user.
+// The root of every failure the program reports. Message is the French text shown to the user;
+// Kind says what failed in a few words for the diagnostics line (Trace.h), and SystemCode the
+// system's own error number (errno, GetLastError, a socket or resolver error), 0 when none.
 class Exception : public std::exception {
 public:
     explicit Exception(std::string message) : Message(std::move(message)) {}
+    Exception(std::string message, std::string kind, int systemCode = 0)
+        : Message(std::move(message)), Kind(std::move(kind)), SystemCode(systemCode) {}
     const char* what() const noexcept override { return Message.c_str(); }
     std::string Message;
+    std::string Kind;
+    int SystemCode = 0;
 };
 
 // A text that does not convert (integer, date, time), or date/time fields that do not exist.

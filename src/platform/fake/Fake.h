@@ -23,6 +23,9 @@ namespace tk::fake {
 // "ProcessMessages" lines are kept as one.
 std::vector<std::string>& Journal();
 
+// Every diagnostics line the program wrote (Trace.h), in order.
+std::vector<std::string>& Diagnostics();
+
 struct ShownDialog {
     std::string caption; // "Erreur", "Information", "Confirmation", or the title of an error box
     std::string text;

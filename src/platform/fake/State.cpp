@@ -8,6 +8,7 @@ namespace tk::fake {
 namespace {
 struct State {
     std::vector<std::string> journal;
+    std::vector<std::string> diagnostics;
     std::vector<ShownDialog> dialogs;
     std::deque<int> answers;
     Clock clock;
@@ -24,6 +25,9 @@ State& state() {
 
 std::vector<std::string>& Journal() {
     return state().journal;
+}
+std::vector<std::string>& Diagnostics() {
+    return state().diagnostics;
 }
 std::vector<ShownDialog>& Dialogs() {
     return state().dialogs;
