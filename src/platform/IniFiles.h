@@ -9,7 +9,7 @@
 namespace tk {
 
 // A settings file over this size counts as absent, as does one that is a link or a special
-// file (where the program's own reader is used: everywhere but Windows).
+// file, on every system (Windows' own reader is given only a file that keeps these rules).
 inline constexpr std::size_t SettingsFileByteLimit = 1u << 20;
 
 // What a backend's reader holds of one settings file.

@@ -1,6 +1,8 @@
-// The settings reader on Windows: the system's own profile reader.
+// The settings reader on Windows: the system's own profile reader, given only a file that keeps
+// the rules the other systems' reader keeps.
 #include "platform/IniFiles.h"
 
+#include "platform/Files.h"
 #include "platform/SysUtils.h"
 #include "platform/win32/Gui.h"
 
@@ -46,10 +48,16 @@ std::string AnsiFileName(const std::string& utf8) {
     return Utf8ToAnsi(utf8); // unreadable as such: the read then gives the fallback
 }
 
-// Every read goes to the system's reader, which keeps its own copy of the file.
+// Every read goes to the system's reader, which keeps its own copy of the file. `held` is the
+// file, open for reading and shared only for reading: while it is held nobody can write, rename
+// or replace it, so what the reader sees is the file that was checked.
 class SystemProfile : public TProfileReader {
 public:
-    explicit SystemProfile(const std::string& fileName) : ansiName_(AnsiFileName(fileName)) {}
+    SystemProfile(const std::string& fileName, HANDLE held)
+        : ansiName_(AnsiFileName(fileName)), held_(held) {}
+    ~SystemProfile() override { CloseHandle(held_); }
+    SystemProfile(const SystemProfile&) = delete;
+    SystemProfile& operator=(const SystemProfile&) = delete;
     std::string ReadString(const std::string& section, const std::string& key,
                            const std::string& fallback) const override {
         char buffer[2048];
@@ -61,12 +69,25 @@ public:
 
 private:
     std::string ansiName_;
+    HANDLE held_;
 };
 
 } // namespace
 
+// The system's reader has no bound and follows links: the file is first held, then checked as
+// everywhere else (a regular file of at most SettingsFileByteLimit bytes, no reparse point).
+// Any other file, or none, goes to the portable reader, which reads it as the defaults.
 std::unique_ptr<TProfileReader> OpenProfile(const std::string& fileName) {
-    return std::make_unique<SystemProfile>(fileName);
+    HANDLE held =
+        CreateFileW(gui::Widen(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (held != INVALID_HANDLE_VALUE) {
+        std::string bytes;
+        if (ReadRegularFile(fileName, SettingsFileByteLimit, bytes))
+            return std::make_unique<SystemProfile>(fileName, held);
+        CloseHandle(held);
+    }
+    return std::make_unique<PortableProfile>(fileName);
 }
 
 } // namespace tk
