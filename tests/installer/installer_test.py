@@ -8,11 +8,14 @@ thrown away at the end) goes through a life: an unknown option refused, silent i
 over changed settings and a log, update with the log-on component, a silent run of the
 installed program against the fixture time server, update that keeps the component, update that
 drops it, silent uninstall, and an install removed whole with /EFFACER. Each step starts from
-what the previous ones left, so the first failure ends the test. Last, schtasks.exe is replaced
-by a recorder, to read the task definition that the installer hands over. Restarts itself in
-that sandbox.
+what the previous ones left, so the first failure ends the test. icacls.exe is a recorder from
+the start: the install folder's permissions are set before any file is written, and an install
+whose folder cannot be closed to other users writes nothing. A folder with a % in its name
+installs, but not with the log-on task. Last, schtasks.exe is replaced by the same recorder, to
+read the task definition that the installer hands over. Restarts itself in that sandbox.
 """
 import os
+import select
 import shutil
 import subprocess
 import sys
@@ -29,6 +32,13 @@ UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Pendu
 WIN_DIR = r"C:\Program Files\Pendulix"
 WIN_EXE = WIN_DIR + r"\Pendulix.exe"
 WIN_UNINSTALLER = WIN_DIR + r"\Uninstall.exe"
+# The permissions the installer gives its folder: no inherited rule; Administrators and SYSTEM
+# in full, Users read and run.
+ICACLS_ARGUMENTS = ["/inheritance:r", "/grant:r", "*S-1-5-32-544:(OI)(CI)F",
+                    "*S-1-5-18:(OI)(CI)F", "*S-1-5-32-545:(OI)(CI)RX"]
+# A folder name that the task scheduler would expand: %WINDIR% becomes C:\windows.
+PERCENT_DIR = r"C:\Outils%WINDIR%\Pendulix"
+ELSEWHERE_DIR = r"C:\Ailleurs\Pendulix"
 INSTALL_BOUND = 60  # a silent install takes about 3 s under Wine
 RUN_BOUND = 30  # a silent run on the loopback takes about 3 s
 
@@ -37,8 +47,13 @@ def prefix():
     return Path(os.environ["WINEPREFIX"])
 
 
+def unix_path(windows_path):
+    assert windows_path.startswith("C:\\")
+    return prefix() / "drive_c" / windows_path[3:].replace("\\", "/")
+
+
 def install_dir():
-    return prefix() / "drive_c/Program Files/Pendulix"
+    return unix_path(WIN_DIR)
 
 
 def shortcut():
@@ -56,36 +71,45 @@ def wine(*args, timeout=INSTALL_BOUND, env=None):
                           capture_output=True, timeout=timeout, env=env)
 
 
-class SchtasksRecorder:
-    """Once put in place, tests/installer/schtasks_recorder.exe stands in for schtasks.exe: the
-    installer's calls, and the task definitions they hand over, are recorded, nothing more."""
+class Recorder:
+    """tests/installer/command_recorder.exe, put in place of icacls.exe (from the start) and of
+    schtasks.exe (at the end): the installer's calls, the task definitions they hand over and
+    what the install folder held at each call are recorded, nothing more."""
 
     def __init__(self):
-        self.folder = Path(tempfile.mkdtemp(prefix="pendulix-schtasks."))
-        self.record = self.folder / "record.txt"
+        self.folder = Path(tempfile.mkdtemp(prefix="pendulix-record."))
         self.env = dict(os.environ)
-        self.env["PENDULIX_SCHTASKS_RECORD"] = "Z:" + str(self.record).replace("/", "\\")
+        self.env["PENDULIX_RECORD"] = "Z:" + str(self.folder).replace("/", "\\")
+        self.programs = []
 
-    def put_in_place(self):
-        shutil.copyfile(harness.env_path("PENDULIX_SCHTASKS_RECORDER"),
-                        prefix() / "drive_c/windows/system32/schtasks.exe")
+    def put_in_place(self, program):
+        shutil.copyfile(harness.env_path("PENDULIX_COMMAND_RECORDER"),
+                        prefix() / "drive_c/windows/system32" / program)
+        self.programs.append(program)
         # Wine prefers its own program to a file in system32 unless told otherwise.
-        self.env["WINEDLLOVERRIDES"] = "mscoree,mshtml=;schtasks.exe=n"
+        self.env["WINEDLLOVERRIDES"] = "mscoree,mshtml=;" + ",".join(self.programs) + "=n"
 
-    def take(self):
-        """The calls since the last take: [(arguments, task definition or None)]."""
+    def take(self, program):
+        """`program`'s calls since the last take: [{"arg": [...], "folder": names or None,
+        "entry": "yes"/"no", "xml": text or None}]."""
+        record = self.folder / (Path(program).stem + ".txt")
         try:
-            text = self.record.read_bytes().decode("utf-8")
+            text = record.read_bytes().decode("utf-8")
         except FileNotFoundError:
             return []
-        self.record.unlink()
+        record.unlink()
         calls = []
         for part in text.split("call: ")[1:]:
-            arguments, _, rest = part.partition("\n")
-            xml = None
-            if rest.startswith("xml:\n"):
-                xml = rest[len("xml:\n"):].split("\nend xml\n", 1)[0]
-            calls.append((arguments.strip(), xml))
+            head, _, xml = part.partition("xml:\n")
+            call = {"arg": [], "folder": None, "entry": None,
+                    "xml": xml.split("\nend xml\n", 1)[0] if xml else None}
+            for line in head.splitlines()[1:]:
+                name, _, value = line.partition(": ")
+                if name == "arg":
+                    call["arg"].append(value)
+                elif name in ("folder", "entry"):
+                    call[name] = value
+            calls.append(call)
         return calls
 
 
@@ -102,29 +126,41 @@ def registry_values():
     return values
 
 
-def uninstaller_running():
+def uninstaller_copies(folder):
+    """The processes of the uninstaller's copy working on `folder`."""
     # The uninstaller copies itself to a temporary folder, starts that copy and returns at once;
     # the copy is named with the folder it works on.
+    found = []
     for entry in Path("/proc").iterdir():
         if entry.name.isdigit():
             try:
                 command = (entry / "cmdline").read_bytes()
             except OSError:
                 continue
-            if b"_?=" + WIN_DIR.encode() in command:
-                return True
-    return False
+            if b"_?=" + folder.encode() in command:
+                found.append(int(entry.name))
+    return found
 
 
-def uninstall(env, *options):
-    done = wine(WIN_UNINSTALLER, "/S", *options, env=env)
+def uninstall(env, *options, folder=WIN_DIR):
+    # Wine's CreateProcess returns once the new process has started, so the copy is there by the
+    # time the first uninstaller has ended: its end is the end of the uninstall.
+    done = wine(folder + r"\Uninstall.exe", "/S", *options, env=env)
     harness.check(done.returncode == 0,
                   f"uninstaller ended with {done.returncode}: {done.stderr!r}")
     deadline = time.monotonic() + INSTALL_BOUND
-    time.sleep(0.2)
-    while uninstaller_running() or (install_dir() / "Uninstall.exe").exists():
-        harness.check(time.monotonic() < deadline, f"uninstall not over after {INSTALL_BOUND} s")
-        time.sleep(0.2)
+    for pid in uninstaller_copies(folder):
+        try:
+            ended = os.pidfd_open(pid)
+        except ProcessLookupError:
+            continue
+        try:
+            ready, _, _ = select.select([ended], [], [], max(0.0, deadline - time.monotonic()))
+        finally:
+            os.close(ended)
+        harness.check(bool(ready), f"uninstall not over after {INSTALL_BOUND} s")
+    harness.check(not (unix_path(folder) / "Uninstall.exe").exists(),
+                  "the uninstaller left Uninstall.exe")
 
 
 def without_blank_lines(data):
@@ -137,13 +173,24 @@ class Life:
         self.version = version
         self.ini = None  # the settings the user has made, as the next step expects them
         self.log = None
-        self.schtasks = SchtasksRecorder()
+        self.recorder = Recorder()
 
-    def install(self, *options):
-        done = wine(str(self.setup), "/S", *options, env=self.schtasks.env)
-        harness.check(done.returncode == 0,
-                      f"installer {' '.join(options)} ended with {done.returncode}: "
-                      f"{done.stderr.decode(errors='replace')[-2000:]}")
+    def install(self, *options, status=0, folder=WIN_DIR):
+        """Runs the installer; returns its icacls calls, which must be the one that closes the
+        folder when it installed."""
+        done = wine(str(self.setup), "/S", *options, env=self.recorder.env)
+        harness.check(done.returncode == status,
+                      f"installer {' '.join(options)} ended with {done.returncode}, not "
+                      f"{status}: {done.stderr.decode(errors='replace')[-2000:]}")
+        calls = self.recorder.take("icacls.exe")
+        if status == 0:
+            self.check_icacls(calls, folder)
+        return calls
+
+    def check_icacls(self, calls, folder):
+        arguments = [call["arg"] for call in calls]
+        harness.check(arguments == [[folder] + ICACLS_ARGUMENTS],
+                      f"icacls calls {arguments}, expected one for {folder}")
 
     def check_installed(self):
         folder = install_dir()
@@ -186,8 +233,8 @@ class Life:
     def check_task_calls(self, expected):
         """The installer's calls of schtasks since the last check: `expected` lists the start
         of each one's arguments."""
-        calls = self.schtasks.take()
-        got = [arguments for arguments, _ in calls]
+        calls = self.recorder.take("schtasks.exe")
+        got = [" ".join(call["arg"]) for call in calls]
         harness.check(len(got) == len(expected) and
                       all(g.startswith(e) for g, e in zip(got, expected)),
                       f"schtasks calls {got}, expected {expected}")
@@ -206,8 +253,49 @@ class Life:
         harness.check(done.returncode == 2, f"/OUVERTURE=oui: status {done.returncode}, not 2")
         harness.check(not install_dir().exists(), "/OUVERTURE=oui installed all the same")
 
+    def icacls_failure_writes_nothing(self):
+        self.recorder.put_in_place("icacls.exe")
+        self.recorder.env["PENDULIX_RECORD_FAIL"] = "icacls.exe"
+        try:
+            calls = self.install("/OUVERTURE=1", status=2)
+        finally:
+            del self.recorder.env["PENDULIX_RECORD_FAIL"]
+        self.check_icacls(calls, WIN_DIR)
+        self.check_nothing_installed(install_dir())
+
+    def file_planted_before_lock_refused(self):
+        # Another user drops a file in the new folder before its rules are changed.
+        self.recorder.env["PENDULIX_RECORD_PLANT"] = "version.dll"
+        try:
+            calls = self.install("/D=" + ELSEWHERE_DIR, status=2)
+        finally:
+            del self.recorder.env["PENDULIX_RECORD_PLANT"]
+        self.check_icacls(calls, ELSEWHERE_DIR)
+        folder = unix_path(ELSEWHERE_DIR)
+        left = sorted(p.name for p in folder.iterdir())
+        harness.check(left == ["version.dll"], f"the installer wrote {left} beside a planted file")
+        harness.check(registry_values() is None and not shortcut().exists(),
+                      "the installer went on beside a planted file")
+        shutil.rmtree(folder.parent)
+
+    def percent_folder_refuses_task(self):
+        calls = self.install("/OUVERTURE=1", "/D=" + PERCENT_DIR, status=2)
+        harness.check(calls == [], f"icacls called before the refusal: {calls}")
+        self.check_nothing_installed(unix_path(PERCENT_DIR))
+
+    def check_nothing_installed(self, folder):
+        harness.check(not folder.exists(), f"{folder} made all the same")
+        harness.check(not (prefix() / "drive_c/Outils%WINDIR%").exists(),
+                      "the refused install left a folder")
+        harness.check(registry_values() is None, "the refused install wrote its uninstall entry")
+        harness.check(not shortcut().exists(), "the refused install made its shortcut")
+        harness.check(self.task() is None, "the refused install registered a task")
+
     def first_install(self):
-        self.install()
+        calls = self.install()
+        # When icacls ran, the installer had written nothing: no file, no uninstall entry.
+        harness.check(calls[0]["folder"] == "" and calls[0]["entry"] == "no",
+                      f"icacls ran after the install began: {calls[0]}")
         self.check_installed()
         shipped = (SOURCE / "packaging/windows/Pendulix.ini").read_bytes()
         harness.check(install_dir().joinpath("Pendulix.ini").read_bytes() == shipped,
@@ -266,7 +354,7 @@ class Life:
         self.check_settings_kept()
 
     def uninstall_keeps_settings_and_log(self):
-        uninstall(self.schtasks.env)
+        uninstall(self.recorder.env)
         left = sorted(p.name for p in install_dir().iterdir())
         harness.check(left == ["Pendulix.ini", "Pendulix.log"], f"left after uninstall: {left}")
         self.check_settings_kept()
@@ -276,35 +364,48 @@ class Life:
     def uninstall_removes_task(self):
         self.install("/OUVERTURE=1")
         harness.check(self.task() is not None, "no task registered")
-        uninstall(self.schtasks.env)
+        uninstall(self.recorder.env)
         harness.check(self.task() is None, "the uninstaller left the log-on task")
         self.check_settings_kept()
 
     def uninstall_everything(self):
         self.install()
-        uninstall(self.schtasks.env, "/EFFACER")
+        uninstall(self.recorder.env, "/EFFACER")
         left = sorted(p.name for p in install_dir().iterdir()) if install_dir().exists() else None
         harness.check(left is None, f"/EFFACER left {left}")
         harness.check(registry_values() is None, "the uninstall entry is still there")
 
+    def percent_folder_without_task(self):
+        self.install("/D=" + PERCENT_DIR, folder=PERCENT_DIR)
+        folder = unix_path(PERCENT_DIR)
+        harness.check((folder / "Pendulix.exe").read_bytes()[:2] == b"MZ",
+                      f"no Pendulix.exe in {folder}")
+        harness.check(self.task() is None, "a log-on task without the component")
+        uninstall(self.recorder.env, "/EFFACER", folder=PERCENT_DIR)
+        harness.check(not folder.exists(), f"{folder} left after /EFFACER")
+        shutil.rmtree(folder.parent)
+
     def task_definition(self):
         """The task as the installer hands it to schtasks, and its removal."""
-        self.schtasks.put_in_place()
+        self.recorder.put_in_place("schtasks.exe")
         self.install("/OUVERTURE=1")
         calls = self.check_task_calls(["/Create /TN Pendulix /XML "])
-        definition = calls[0][1] or ""
+        definition = calls[0]["xml"] or ""
         # Any user's log-on, in the users' group, with each one's highest right.
         for part in ("<LogonTrigger>", "<GroupId>S-1-5-32-545</GroupId>",
                      "<RunLevel>HighestAvailable</RunLevel>",
                      f"<Command>\"{WIN_EXE}\"</Command>"):
             harness.check(part in definition, f"the task definition lacks {part}:\n{definition}")
-        uninstall(self.schtasks.env)
+        uninstall(self.recorder.env)
         self.check_task_calls(["/Delete /TN Pendulix /F"])
 
 
 STEPS = [
     "installer_asks_for_elevation",
     "unknown_option_refused",
+    "icacls_failure_writes_nothing",
+    "file_planted_before_lock_refused",
+    "percent_folder_refuses_task",
     "first_install",
     "update_keeps_settings_and_log",
     "logon_component",
@@ -314,6 +415,7 @@ STEPS = [
     "uninstall_keeps_settings_and_log",
     "uninstall_removes_task",
     "uninstall_everything",
+    "percent_folder_without_task",
     "task_definition",
 ]
 
@@ -332,7 +434,7 @@ def inside(setup, version):
             print(f"ok    {step}: {time.monotonic() - began:.1f} s")
             sys.stdout.flush()
     finally:
-        shutil.rmtree(life.schtasks.folder, ignore_errors=True)
+        shutil.rmtree(life.recorder.folder, ignore_errors=True)
     return 0
 
 
