@@ -5,6 +5,7 @@
 //
 // Each call is appended (UTF-8) to <program>.txt in the folder named by PENDULIX_RECORD:
 //   call: <program>          the name it was started under, lower case
+//   as: <command>            the program as the command line names it (a full path or not)
 //   arg: <argument>          one line per argument
 //   folder: <names>          when the first argument is a folder: what it held at the call
 //                            ("|"-separated, sorted; empty when nothing)
@@ -126,6 +127,7 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     std::string entry = "call: " + Utf8(program) + "\n";
+    entry += "as: " + Utf8(argc > 0 ? argv[0] : L"") + "\n";
     std::wstring definition;
     for (int i = 1; i < argc; ++i) {
         entry += "arg: " + Utf8(argv[i]) + "\n";

@@ -90,8 +90,8 @@ class Recorder:
         self.env["WINEDLLOVERRIDES"] = "mscoree,mshtml=;" + ",".join(self.programs) + "=n"
 
     def take(self, program):
-        """`program`'s calls since the last take: [{"arg": [...], "folder": names or None,
-        "entry": "yes"/"no", "xml": text or None}]."""
+        """`program`'s calls since the last take: [{"arg": [...], "as": the program as named,
+        "folder": names or None, "entry": "yes"/"no", "xml": text or None}]."""
         record = self.folder / (Path(program).stem + ".txt")
         try:
             text = record.read_bytes().decode("utf-8")
@@ -101,13 +101,13 @@ class Recorder:
         calls = []
         for part in text.split("call: ")[1:]:
             head, _, xml = part.partition("xml:\n")
-            call = {"arg": [], "folder": None, "entry": None,
+            call = {"arg": [], "as": None, "folder": None, "entry": None,
                     "xml": xml.split("\nend xml\n", 1)[0] if xml else None}
             for line in head.splitlines()[1:]:
                 name, _, value = line.partition(": ")
                 if name == "arg":
                     call["arg"].append(value)
-                elif name in ("folder", "entry"):
+                elif name in ("as", "folder", "entry"):
                     call[name] = value
             calls.append(call)
         return calls
@@ -191,6 +191,10 @@ class Life:
         arguments = [call["arg"] for call in calls]
         harness.check(arguments == [[folder] + ICACLS_ARGUMENTS],
                       f"icacls calls {arguments}, expected one for {folder}")
+        # By its full name in System32, never from the search path.
+        named = calls[0]["as"].lower()
+        harness.check(named == r"c:\windows\system32\icacls.exe",
+                      f"icacls started as {calls[0]['as']}")
 
     def check_installed(self):
         folder = install_dir()
