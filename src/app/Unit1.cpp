@@ -82,8 +82,14 @@ void TForm1::ReadSettings() {
 }
 
 void TForm1::Button1Click(TObject* /*Sender*/) {
-    TSyncRun run{Button1,    NMTime1,  NMDayTime1,     ConnFailed,
-                 Settings(), Handle(), ListBox1.Items, ProgramDir};
+    TSyncRun run{.Button1 = Button1,
+                 .NMTime1 = NMTime1,
+                 .NMDayTime1 = NMDayTime1,
+                 .ConnFailed = ConnFailed,
+                 .Settings = Settings(),
+                 .Window = Handle(),
+                 .LogLines = ListBox1.Items,
+                 .ProgramDir = ProgramDir};
     run.Execute();
 }
 
