@@ -146,9 +146,12 @@ endif()
 if(PENDULIX_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING AND NOT PENDULIX_SANITIZE)
   find_program(PENDULIX_PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
   find_program(PENDULIX_PYTHON3 NAMES python3 REQUIRED)
+  # The settings table as the program holds it, which both sample Pendulix.ini must follow.
+  add_executable(pendulix_settings_table ${PROJECT_SOURCE_DIR}/packaging/settings_table/SettingsTable.cpp)
+  target_include_directories(pendulix_settings_table PRIVATE ${PROJECT_SOURCE_DIR}/src)
   add_test(NAME linux.packaging.windows_files
     COMMAND ${PENDULIX_PYTHON3} ${PROJECT_SOURCE_DIR}/packaging/check-windows-files
-            ${PROJECT_SOURCE_DIR})
+            --table $<TARGET_FILE:pendulix_settings_table> ${PROJECT_SOURCE_DIR})
   set_tests_properties(linux.packaging.windows_files PROPERTIES
     ENVIRONMENT PYTHONDONTWRITEBYTECODE=1 TIMEOUT 30)
 endif()

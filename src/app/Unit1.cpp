@@ -75,27 +75,21 @@ void TForm1::FormCreate(TObject* /*Sender*/) {
 
 void TForm1::ReadSettings() {
     const TIniFile ini(SettingsFileName(ProgramDir));
-    auto read = [&ini](const char* key, bool fallback) {
-        return ini.ReadInteger("config", key, fallback ? 1 : 0) != 0;
-    };
-    const TSettings defaults;
-    AutoConnect = read("AutoConnect", defaults.AutoConnect);
-    AutoSynchro = read("AutoSynchro", defaults.AutoSynchro);
-    AskDisconnect = read("AskDisconnect", defaults.AskDisconnect);
-    AutoDisconnect = read("AutoDisconnect", defaults.AutoDisconnect);
-    SilentMode = read("SilentMode", defaults.SilentMode);
-    LogFile = read("LogFile", defaults.LogFile);
-    CorrigeDate = read("CorrigeDate", defaults.CorrigeDate);
-}
-
-TSettings TForm1::Settings() const {
-    return {AutoConnect, AutoSynchro, AskDisconnect, AutoDisconnect,
-            SilentMode,  LogFile,     CorrigeDate};
+    const std::string section(SettingsSection);
+    for (const TSettingKey& key : SettingKeys)
+        this->*key.Member =
+            SettingValue(ini.ReadInteger(section, std::string(key.Name), key.Default ? 1 : 0));
 }
 
 void TForm1::Button1Click(TObject* /*Sender*/) {
-    TSyncRun run{Button1,    NMTime1,  NMDayTime1,     ConnFailed,
-                 Settings(), Handle(), ListBox1.Items, ProgramDir};
+    TSyncRun run{.Button1 = Button1,
+                 .NMTime1 = NMTime1,
+                 .NMDayTime1 = NMDayTime1,
+                 .ConnFailed = ConnFailed,
+                 .Settings = Settings(),
+                 .Window = Handle(),
+                 .LogLines = ListBox1.Items,
+                 .ProgramDir = ProgramDir};
     run.Execute();
 }
 

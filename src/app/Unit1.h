@@ -13,7 +13,9 @@
 // The public server asked by both clients; it answers the Time and the Daytime protocols.
 inline constexpr const char* DefaultTimeServer = "time.nist.gov";
 
-class TForm1 : public tk::TForm {
+// The seven settings (AutoConnect, AutoSynchro, ..., CorrigeDate) are the window's fields,
+// inherited from TSettings, where their table is.
+class TForm1 : public tk::TForm, public TSettings {
 public:
     explicit TForm1(tk::TComponent* Owner);
 
@@ -22,13 +24,6 @@ public:
     TNMDayTime NMDayTime1;
     tk::TListBox ListBox1; // never shown: holds the activity log's lines
     bool ConnFailed = false;
-    bool AutoSynchro = false;
-    bool AskDisconnect = false;
-    bool AutoDisconnect = false;
-    bool SilentMode = false;
-    bool LogFile = false;
-    bool CorrigeDate = false;
-    bool AutoConnect = false;
     std::string ProgramDir; // ends with its separator
 
     void FormCreate(tk::TObject* Sender);
@@ -36,7 +31,7 @@ public:
     void NMTime1ConnectionFailed(tk::TObject* Sender);
 
     // The settings as every run sees them (after the start-up rules).
-    TSettings Settings() const;
+    const TSettings& Settings() const { return *this; }
 
 private:
     void ReadSettings();

@@ -487,17 +487,126 @@ def screenshot(name, window="root"):
     return path
 
 
-def wait_for_window(name, process, seconds):
-    """Waits, while `process` runs, for a visible X window whose name matches the regular
-    expression `name` on this sandbox's display: its id, or None at the bound."""
+def wait_for(condition, seconds, process=None, poll=0.1):
+    """Looks at condition() until it gives something true, and returns that; None when the
+    bound passed first, or `process` (a Popen) ended."""
     deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline and process.poll() is None:
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
-                               capture_output=True, text=True, timeout=20)
-        if found.returncode == 0 and found.stdout.split():
-            return found.stdout.split()[0]
-        time.sleep(0.1)
-    return None
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() >= deadline or (process is not None and process.poll() is not None):
+            return None
+        time.sleep(poll)
+
+
+def find_window(name):
+    """The id of a visible X window whose name matches the regular expression `name` on this
+    sandbox's display (the first xdotool lists), or None."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
+                           capture_output=True, text=True, timeout=20)
+    ids = found.stdout.split() if found.returncode == 0 else []
+    return ids[0] if ids else None
+
+
+def wait_for_window(name, process=None, seconds=30):
+    """Waits, while `process` runs, for a visible X window whose name matches the regular
+    expression `name`: its id, or None at the bound."""
+    return wait_for(lambda: find_window(name), seconds, process)
+
+
+def window_geometry(window):
+    """An X window's place on the screen and its size: (x, y, width, height)."""
+    done = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(window)],
+                          capture_output=True, text=True, timeout=20, check=True)
+    fields = dict(line.split("=", 1) for line in done.stdout.split() if "=" in line)
+    return tuple(int(fields[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
+
+
+# Button1 in the main window's client area: left, top, width, height (the window's layout).
+BUTTON1 = (16, 16, 345, 49)
+
+
+def button_point(window):
+    """The screen point at the middle of the main window's button, from the window's place."""
+    x, y, _, _ = window_geometry(window)
+    left, top, width, height = BUTTON1
+    return x + left + width // 2, y + top + height // 2
+
+
+def click(point):
+    x, y = point
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True,
+                   capture_output=True, timeout=20)
+
+
+@dataclass
+class Picture:
+    """An X window's pixels as raw RGB, row after row."""
+    width: int
+    height: int
+    rgb: bytes
+
+    def pixel(self, x, y):
+        at = 3 * (y * self.width + x)
+        return self.rgb[at:at + 3]
+
+    def colours(self):
+        return {self.rgb[i:i + 3] for i in range(0, len(self.rgb), 3)}
+
+    def differing(self, colour, left, top, width, height):
+        """How many pixels of the rectangle are not `colour`."""
+        return sum(self.pixel(x, y) != colour
+                   for y in range(top, top + height) for x in range(left, left + width))
+
+
+def picture(window):
+    """The pixels of an X window as they are now."""
+    _, _, width, height = window_geometry(window)
+    done = subprocess.run(["import", "-window", str(window), "-depth", "8", "rgb:-"],
+                          capture_output=True, timeout=30, check=True)
+    if len(done.stdout) != 3 * width * height:
+        raise HarnessError(f"window {window}: {len(done.stdout)} bytes of pixels for "
+                           f"{width}x{height}")
+    return Picture(width, height, done.stdout)
+
+
+def drawn_picture(window, seconds=10):
+    """The window's pixels once it is drawn: more than one colour, and the same in two looks
+    in a row (a toolkit draws a shown window in a few passes). None at the bound."""
+    last = [None]
+
+    def settled():
+        now = picture(window)
+        same = last[0] is not None and now == last[0] and len(now.colours()) > 1
+        last[0] = now
+        return now if same else None
+
+    return wait_for(settled, seconds, poll=0.05)
+
+
+def show_box(kind, text, seconds=20):
+    """The message box that the Linux program's toolkit draws with `text` ("\r" breaks a line),
+    through PENDULIX_SHOW_BOX on this display: kind "error" or "information". Returns its
+    caption and its drawn Picture, or None when it did not show."""
+    process = subprocess.Popen([str(env_path("PENDULIX_SHOW_BOX")), kind, text],
+                               env={**os.environ, "QT_QPA_PLATFORM": "xcb"},
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        box = wait_for_window("^(Information|Erreur)$", process, seconds)
+        if box is None:
+            return None
+        caption = subprocess.run(["xdotool", "getwindowname", box], capture_output=True,
+                                 text=True, timeout=20).stdout.strip()
+        drawn = drawn_picture(box)
+        subprocess.run(["xdotool", "key", "Return"], capture_output=True, timeout=20)
+        return caption, drawn
+    finally:
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
 
 
 def wininspect():

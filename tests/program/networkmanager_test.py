@@ -108,18 +108,13 @@ CASES = [
 
 def answer(key, deadline):
     """Waits for the question on the display and presses `key`; True when it showed."""
-    while time.monotonic() < deadline:
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Confirmation$"],
-                               capture_output=True, text=True)
-        window = found.stdout.split()
-        if window:
-            # No window manager here: the dialog takes the focus itself once shown.
-            subprocess.run(["xdotool", "windowfocus", "--sync", window[-1]], check=False,
-                           capture_output=True)
-            subprocess.run(["xdotool", "key", key], check=True)
-            return True
-        time.sleep(0.1)
-    return False
+    window = harness.wait_for_window("^Confirmation$", seconds=deadline - time.monotonic())
+    if window is None:
+        return False
+    # No window manager here: the dialog takes the focus itself once shown.
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=False, capture_output=True)
+    subprocess.run(["xdotool", "key", key], check=True)
+    return True
 
 
 def run_case(case):

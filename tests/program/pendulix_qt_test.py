@@ -1,132 +1,167 @@
 #!/usr/bin/env python3
-"""The Linux program, whole, in scripts/sandbox: settings file in, log file and exit out.
+"""The Linux program, whole: settings file in; log file, window, result box and exit out.
 
-usage: pendulix_qt_test.py PENDULIX [SCREENSHOT_DIR]
-
-Each case runs in a sandbox of its own (a fresh network, time.nist.gov mapped to 127.0.0.1)
-with the fixture time server on ports 37 and 13, its clock a few minutes ahead. pendulix runs
-from a folder of its own, next to its Pendulix.ini. The kernel refuses every clock change there,
-so a run reports the refusal. With SCREENSHOT_DIR, the window and the result box are also
-photographed under Xvfb (needs ImageMagick's import and xdotool).
+Each case runs the program in a sandbox of its own (harness.Network) with the fixture time
+server on ports 37 and 13, its clock five minutes ahead. The kernel refuses every clock change
+there, so a run reports the refusal. The window case runs on this sandbox's display (ctest in
+scripts/sandbox --x11): it finds the window, checks what is drawn in it, clicks the button at
+the point the window's place gives, and compares the result box with the same box drawn by the
+program's toolkit (PENDULIX_SHOW_BOX) from the correction the log wrote.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
-import tempfile
-import time
-import unittest
+from dataclasses import dataclass
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
-SANDBOX = os.path.join(ROOT, "scripts", "sandbox")
-TIMESERVER = os.path.join(ROOT, "tests", "fixtures", "timeserver.py")
-PENDULIX = None
-SHOTS = None
+import harness
+from harness import DAYTIME_PORT, TIME_PORT, Network, ProgramDir, check
+
+ONLY_FOR = "linux"
+
 AHEAD = 300  # seconds the server's clock is ahead of the machine's
+AHEAD_SERVER = {TIME_PORT: f"now:{AHEAD}", DAYTIME_PORT: f"daytime-now:{AHEAD}"}
+UNATTENDED = {"SilentMode": 1, "AskDisconnect": 0, "LogFile": 1}
+END_BOUND = 30
+WINDOW_BOUND = 20
+REFUSED_END = " - Correction refusée par le système."
+# The box's second line, by what refused the new time (the program tells them apart).
+REFUSALS = ("La correction a été refusée par le système (droits d'administrateur requis).",
+            "La correction a été refusée par le système (la synchronisation automatique de "
+            "l'heure est active).")
+CORRECTION = re.compile(r" - Nouvelle heure : \S+ - (.+) - Correction refusée par le système\.$")
 
 
-def sandboxed(options, command, timeout):
-    """Runs `command` in a new sandbox (nested when this script already runs in one)."""
-    env = dict(os.environ)
-    env.pop("PENDULIX_SANDBOX", None)
-    return subprocess.run([SANDBOX, *options, "--hosts", "time.nist.gov", "sh", "-c", command],
-                          env=env, capture_output=True, text=True, timeout=timeout)
+@dataclass
+class Case:
+    name: str
+    check: object  # check(program): runs the program and checks; returns the last Result
 
 
-def with_server(body):
-    """A shell script: the fixture server on 37 and 13, then `body`, then the server stops."""
-    return (f"python3 {TIMESERVER} --listen 37:now:{AHEAD} --listen 13:daytime-now:{AHEAD} "
-            f"--ready-file \"$PWD/ready\" --background --lifetime 60 || exit 99; {body}; "
-            f"status=$?; python3 {TIMESERVER} --stop \"$PWD/ready\"; exit $status")
+def log_lines(result):
+    check(result.log is None or result.log.endswith(b"\r\n"), "log does not end with CR LF",
+          result)
+    return (result.log or b"").decode("cp1252").split("\r\n")[:-1]
 
 
-class Program(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="pendulix-qt-")
-        shutil.copy(PENDULIX, os.path.join(self.dir, "pendulix"))
+def silent_run(program):
+    program.write_settings(UNATTENDED)
+    result = program.run(timeout=END_BOUND, network=Network(AHEAD_SERVER))
+    check(result.status == 0, "did not end by itself with status 0", result)
+    lines = log_lines(result)
+    check(len(lines) == 1 and lines[0].endswith(REFUSED_END),
+          "the log has not one line that says the correction was refused", result)
+    # The server was five minutes ahead: the clock was behind.
+    check("retardait" in lines[0], "the log does not say the clock was behind", result)
+    return result
 
-    def tearDown(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
 
-    def settings(self, **keys):
-        text = "[config]\r\n" + "".join(f"{k}={v}\r\n" for k, v in keys.items())
-        with open(os.path.join(self.dir, "Pendulix.ini"), "wb") as f:
-            f.write(text.encode("cp1252"))
+def second_run_appends(program):
+    program.write_settings(UNATTENDED)
+    for runs in (1, 2):
+        result = program.run(timeout=END_BOUND, network=Network(AHEAD_SERVER))
+        check(result.status == 0, "did not end by itself with status 0", result)
+        check(len(log_lines(result)) == runs, f"the log has not {runs} line(s)", result)
+    return result
 
-    def log_lines(self):
-        path = os.path.join(self.dir, "Pendulix.log")
-        if not os.path.exists(path):
-            return []
-        with open(path, "rb") as f:
-            data = f.read()
-        self.assertTrue(data.endswith(b"\r\n"), data)
-        return data.decode("cp1252").split("\r\n")[:-1]
 
-    def run_program(self, options, body=None, timeout=30):
-        body = body or "QT_QPA_PLATFORM=offscreen ./pendulix"
-        started = time.monotonic()
-        done = sandboxed(options, f"cd {self.dir} && " + with_server(body), timeout)
-        return done, time.monotonic() - started
+def offline(program):
+    program.write_settings(UNATTENDED)
+    result = program.run(timeout=END_BOUND, network=Network(AHEAD_SERVER, online=False))
+    check(result.status == 0, "did not end by itself with status 0", result)
+    check(result.log is None, "wrote a log line without a connection", result)
+    check(result.elapsed < 10, "took its time to end without a connection", result)
+    return result
 
-    def test_silent_run_is_refused_logged_and_ends_by_itself(self):
-        self.settings(SilentMode=1, AskDisconnect=0, LogFile=1)
-        done, _ = self.run_program(["--online"])
-        self.assertEqual(done.returncode, 0, done.stderr)
-        lines = self.log_lines()
-        self.assertEqual(len(lines), 1, lines)
-        self.assertTrue(lines[0].endswith(" - Correction refusée par le système."), lines[0])
-        # The server was five minutes ahead: the clock was behind.
-        self.assertIn("retardait", lines[0])
 
-    def test_second_run_appends_to_the_log(self):
-        self.settings(SilentMode=1, AskDisconnect=0, LogFile=1)
-        for _ in range(2):
-            done, _ = self.run_program(["--online"])
-            self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(len(self.log_lines()), 2)
+def check_window_drawn(picture):
+    """The window as its layout draws it: 379 x 85, one background colour around the button,
+    and the button's caption (dark text) inside it. A blank or buttonless window fails."""
+    if (picture.width, picture.height) != (379, 85):
+        return f"the window is {picture.width} x {picture.height}, not 379 x 85"
+    background = picture.pixel(2, 2)
+    left, top, width, height = harness.BUTTON1
+    around = (picture.differing(background, 0, 0, picture.width, top)
+              + picture.differing(background, 0, top + height, picture.width,
+                                  picture.height - top - height)
+              + picture.differing(background, 0, top, left, height)
+              + picture.differing(background, left + width, top,
+                                  picture.width - left - width, height))
+    if around:
+        return f"{around} pixels around the button are not the background"
+    dark = sum(max(picture.pixel(x, y)) < 0x80
+               for y in range(top + 4, top + height - 4) for x in range(left + 4, left + width - 4))
+    if dark < 100:
+        return f"the button holds {dark} dark pixels: no caption drawn"
+    return None
 
-    def test_offline_ends_at_once_without_a_log_line(self):
-        self.settings(SilentMode=1, AskDisconnect=0, LogFile=1)
-        done, elapsed = self.run_program([])
-        self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(self.log_lines(), [])
-        self.assertLess(elapsed, 10)
 
-    def test_screenshots_of_the_window_and_the_result(self):
-        shots = os.environ.get("PENDULIX_SHOTS")
-        if not shots:
-            self.skipTest("no screenshot folder given")
-        os.makedirs(shots, exist_ok=True)
-        window = os.path.join(shots, "pendulix-qt-window.png")
-        result = os.path.join(shots, "pendulix-qt-result.png")
-        # The window as it starts; then a click on its button, and the result box.
-        self.settings(AskDisconnect=0, LogFile=1)
-        body = ("./pendulix & pid=$!; "
-                "for i in $(seq 100); do "
-                "xdotool search --onlyvisible --name '^Pendulix$' >/dev/null && break; "
-                "sleep 0.1; done; sleep 0.5; "
-                f"import -window root {window}; "
-                # The window is centred on the screen, its button in its middle.
-                "xdotool mousemove 640 512 click 1; "
-                "for i in $(seq 100); do "
-                "xdotool search --onlyvisible --name '^(Information|Erreur)$' >/dev/null && break; "
-                "sleep 0.1; done; sleep 0.5; "
-                f"import -window root {result}; "
-                "xdotool key Return; "
-                "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; "
-                "kill $pid 2>/dev/null; wait $pid")
-        done, _ = self.run_program(["--online", "--x11"], body, timeout=60)
-        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
-        for shot in (window, result):
-            self.assertGreater(os.path.getsize(shot), 1000, shot)
-        self.assertEqual(len(self.log_lines()), 1)
+class Driver:
+    """Works the window while the program runs: looks at it, clicks its button, photographs
+    the result box and closes it."""
+
+    def __init__(self):
+        self.window_fault = "the window did not show"
+        self.box = None  # harness.Picture of the result box
+
+    def __call__(self, process):
+        window = harness.wait_for_window("^Pendulix$", process, WINDOW_BOUND)
+        if window is None:
+            return
+        drawn = harness.drawn_picture(window)
+        harness.screenshot("pendulix-qt-window", window)
+        self.window_fault = check_window_drawn(drawn) if drawn else "the window was not drawn"
+        harness.click(harness.button_point(window))
+        box = harness.wait_for_window("^Erreur$", process, END_BOUND)
+        if box is None:
+            return
+        self.box = harness.drawn_picture(box)
+        harness.screenshot("pendulix-qt-result", box)
+        subprocess.run(["xdotool", "key", "Return"], capture_output=True, timeout=20)
+
+
+def window_and_result(program):
+    program.write_settings({"AskDisconnect": 0, "LogFile": 1})
+    driver = Driver()
+    env = {**os.environ, "QT_QPA_PLATFORM": "xcb"}
+    result = program.run(timeout=60, env=env, network=Network(AHEAD_SERVER),
+                         while_running=driver)
+    check(driver.window_fault is None, f"{driver.window_fault}", result)
+    check(driver.box is not None, "no error box (a refused correction) after the click", result)
+    check(not result.timed_out and result.status == 0, "did not end by itself", result)
+    lines = log_lines(result)
+    check(len(lines) == 1, "the log has not one line", result)
+    found = CORRECTION.search(lines[0])
+    check(found is not None, "the log line holds no correction", result)
+    references = [harness.show_box("error", f"{found.group(1)}\r{refusal}")
+                  for refusal in REFUSALS]
+    check(("Erreur", driver.box) in references,
+          f"the box is not the one that reads {found.group(1)!r} then a refusal", result)
+    return result
+
+
+CASES = [
+    Case("silent run: refused, logged, ends by itself", silent_run),
+    Case("a second run appends to the log", second_run_appends),
+    Case("offline: ends at once without a log line", offline),
+    Case("window, click on its button, result box", window_and_result),
+]
+
+
+def run_case(case):
+    with ProgramDir() as program:
+        return case.check(program)
+
+
+def main():
+    harness.require_sandbox()
+    cases = CASES
+    if not os.environ.get("DISPLAY") or shutil.which("xdotool") is None:
+        print("no DISPLAY or no xdotool: the window case is left out")
+        cases = CASES[:-1]
+    return harness.run_cases(cases, run_case, sys.argv[1:])
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    PENDULIX = os.path.abspath(sys.argv.pop(1))
-    if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
-        os.environ["PENDULIX_SHOTS"] = os.path.abspath(sys.argv.pop(1))
-    unittest.main()
+    sys.exit(main())

@@ -60,7 +60,3 @@ private:
     std::atomic<int> connections_{0};
     std::thread thread_;
 };
-
-// The Time protocol's four bytes for a UTC date and time (seconds since 1900, big-endian).
-std::string TimeAnswer(int year, unsigned month, unsigned day, unsigned hour, unsigned minute,
-                       unsigned second);

@@ -97,6 +97,49 @@ TEST_P(ReadSettingsTest, ValuesAfterTheStartUpRules) {
 INSTANTIATE_TEST_SUITE_P(Files, ReadSettingsTest, testing::ValuesIn(settingsCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Each key turns on its own field and no other: a key paired with the wrong field in the
+// settings table fails its row.
+struct KeyCase {
+    const char* name;
+    const char* ini;
+    TSettings expected; // after the start-up rules
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const KeyCase keyCases[] = {
+    {"AutoConnect", "AutoConnect=1", {.AutoConnect = true}},
+    {"AutoSynchro", "AutoSynchro=1", {.AutoSynchro = true}},
+    {"AskDisconnect", "AskDisconnect=0", {.AskDisconnect = false}},
+    {"AutoDisconnect",
+     "AskDisconnect=0\r\nAutoDisconnect=1",
+     {.AskDisconnect = false, .AutoDisconnect = true}},
+    {"SilentMode", "SilentMode=1", {.AutoSynchro = true, .SilentMode = true}},
+    {"LogFile", "LogFile=1", {.LogFile = true}},
+    {"CorrigeDate", "CorrigeDate=1", {.CorrigeDate = true}},
+};
+
+class SettingKeyTest : public ProgramFixture, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(SettingKeyTest, TurnsOnItsOwnField) {
+    WriteSettings(std::string("[config]\r\n") + GetParam().ini + "\r\n");
+    // A start-up run ends at once: no connection.
+    tk::fake::TheDialUp().connected = false;
+    tk::fake::TheDialUp().dialSucceeds = false;
+    const TForm1& form = CreateForm();
+    const TSettings& read = form.Settings();
+    EXPECT_TRUE(read == GetParam().expected)
+        << "AutoConnect " << read.AutoConnect << ", AutoSynchro " << read.AutoSynchro
+        << ", AskDisconnect " << read.AskDisconnect << ", AutoDisconnect " << read.AutoDisconnect
+        << ", SilentMode " << read.SilentMode << ", LogFile " << read.LogFile << ", CorrigeDate "
+        << read.CorrigeDate;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SettingKeyTest, testing::ValuesIn(keyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(FormCreateTest, TheSettingsFileBesideTheProgramIsReadNotTheCurrentDirectorys) {
     const auto elsewhere = Dir() / "elsewhere";
     std::filesystem::create_directories(elsewhere);

@@ -6,29 +6,37 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
+// Notes, as it goes, which of the forms created so far it was (1 for the first).
 struct CountedForm : tk::TForm {
     explicit CountedForm(tk::TComponent* owner) : tk::TForm(owner) {}
-    ~CountedForm() override { ++destroyed; }
+    ~CountedForm() override { destroyed.push_back(number); }
     // A component of the form, as the main window's clients are: its destructor stops its
     // timer and unwatches its socket, which needs the loop.
     tk::TPowersock socket{this};
-    static inline int destroyed = 0;
+    const int number = ++created;
+    static inline int created = 0;
+    static inline std::vector<int> destroyed;
 };
 
 TEST(LoopEnd, FormsGoLastCreatedFirstAndTheMainFormWithThem) {
     CountedForm* first = nullptr;
     CountedForm* second = nullptr;
+    CountedForm* third = nullptr;
     tk::Application->DestroyForms();
-    CountedForm::destroyed = 0;
+    CountedForm::created = 0;
+    CountedForm::destroyed.clear();
     tk::Application->CreateForm(first);
     tk::Application->CreateForm(second);
+    tk::Application->CreateForm(third);
     ASSERT_EQ(tk::Application->MainForm(), first);
     first->socket.TimeOut = 1000;
     first->socket.StartTimeLimit();
     tk::Application->DestroyForms();
-    EXPECT_EQ(CountedForm::destroyed, 2);
+    EXPECT_EQ(CountedForm::destroyed, (std::vector<int>{3, 2, 1}));
     EXPECT_EQ(tk::Application->MainForm(), nullptr);
     tk::EndMessageLoop();
 }

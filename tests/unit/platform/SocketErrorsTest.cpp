@@ -14,22 +14,24 @@ struct ErrorCase {
     const char* name;
     int error;
     tk::SocketErrorKind kind;
-    const char* description; // nullptr: no description
+    const char* text; // as the user reads it, with Linux's number
 };
 void PrintTo(const ErrorCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 const ErrorCase errorCases[] = {
-    {"Refused", ECONNREFUSED, tk::SocketErrorKind::Refused, "Connexion refusée"},
-    {"Reset", ECONNRESET, tk::SocketErrorKind::Reset, "Connexion réinitialisée par l'hôte distant"},
+    {"Refused", ECONNREFUSED, tk::SocketErrorKind::Refused, "111: Connexion refusée"},
+    {"Reset", ECONNRESET, tk::SocketErrorKind::Reset,
+     "104: Connexion réinitialisée par l'hôte distant"},
     {"AlreadyConnected", EISCONN, tk::SocketErrorKind::AlreadyConnected,
-     "Le socket est déjà connecté"},
-    {"Interrupted", EINTR, tk::SocketErrorKind::Interrupted, "Appel interrompu"},
-    {"WouldBlock", EWOULDBLOCK, tk::SocketErrorKind::WouldBlock, "L'opération bloquerait"},
-    {"NotASocket", ENOTSOCK, tk::SocketErrorKind::NotASocket, "Descripteur de socket incorrect"},
-    {"NoNameForIt", ENOMEM, tk::SocketErrorKind::Unknown, nullptr},
-    {"NotAnErrorNumber", 99999, tk::SocketErrorKind::Unknown, nullptr},
+     "106: Le socket est déjà connecté"},
+    {"Interrupted", EINTR, tk::SocketErrorKind::Interrupted, "4: Appel interrompu"},
+    {"WouldBlock", EWOULDBLOCK, tk::SocketErrorKind::WouldBlock, "11: L'opération bloquerait"},
+    {"NotASocket", ENOTSOCK, tk::SocketErrorKind::NotASocket,
+     "88: Descripteur de socket incorrect"},
+    {"NoNameForIt", ENOMEM, tk::SocketErrorKind::Unknown, "No. d'erreur inconnu 12"},
+    {"NotAnErrorNumber", 99999, tk::SocketErrorKind::Unknown, "No. d'erreur inconnu 99999"},
 };
 
 class SocketErrors : public testing::TestWithParam<ErrorCase> {};
@@ -37,10 +39,7 @@ class SocketErrors : public testing::TestWithParam<ErrorCase> {};
 TEST_P(SocketErrors, KindAndText) {
     const ErrorCase& c = GetParam();
     EXPECT_EQ(tk::SocketErrorKindOf(c.error), c.kind);
-    const std::string number = std::to_string(c.error);
-    EXPECT_EQ(tk::SocketErrorText(c.error), c.description == nullptr
-                                                ? "No. d'erreur inconnu " + number
-                                                : number + ": " + c.description);
+    EXPECT_EQ(tk::SocketErrorText(c.error), c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Posix, SocketErrors, testing::ValuesIn(errorCases),

@@ -145,9 +145,12 @@ TEST(ExtractFilePath, BothDelimiterSets) {
     }
 }
 
-TEST(ExtractFilePath, UsesThePlatformDelimiters) {
-    const std::string name = std::string("dir") + PathDelimiters[0] + "Pendulix.exe";
-    EXPECT_EQ(ExtractFilePath(name), std::string("dir") + PathDelimiters[0]);
+// These tests link a POSIX backend: only "/" ends a folder; "\\" and ":" are parts of names.
+TEST(ExtractFilePath, OnThisBackendOnlyASlashEndsAFolder) {
+    EXPECT_EQ(ExtractFilePath("/opt/pendulix/pendulix"), "/opt/pendulix/");
+    EXPECT_EQ(ExtractFilePath("/tmp/a:b\\c/pendulix"), "/tmp/a:b\\c/");
+    EXPECT_EQ(ExtractFilePath("C:\\Prog\\Pendulix.exe"), "");
+    EXPECT_EQ(ExtractFilePath("C:Pendulix.exe"), "");
 }
 
 TEST(FileExists, FilesYesDirectoriesNo) {

@@ -2,6 +2,7 @@
 // the question shows, and whether the run goes on.
 #include "support/LoopbackServer.h"
 #include "support/ProgramFixture.h"
+#include "support/TimeAnswer.h"
 
 namespace {
 

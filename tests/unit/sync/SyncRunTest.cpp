@@ -2,6 +2,7 @@
 
 #include "support/LoopbackServer.h"
 #include "support/ProgramFixture.h"
+#include "support/TimeAnswer.h"
 
 #include <algorithm>
 

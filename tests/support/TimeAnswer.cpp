@@ -1,4 +1,5 @@
-#include "support/LoopbackServer.h"
+// TimeAnswer: the bytes a Time protocol server sends for a date and time.
+#include "support/TimeAnswer.h"
 #include "netclients/TimeAnswer.h"
 
 #include <chrono>
