@@ -4,7 +4,10 @@ copy; else the user's XDG folders (~/.config, ~/.local/state by default; empty o
 XDG_* values ignored); else the administrator's /etc/pendulix/Pendulix.ini. Each run reads one
 settings file that logs, and the log must appear where that file's place says, its folder made
 for the user alone. Settings that would not end the run by themselves (the defaults: a window
-waiting for a click) show as a run stopped at its bound."""
+waiting for a click) show as a run stopped at its bound.
+
+The program runs as an ordinary user (a root run takes its folders from its account, never
+from its environment: state_folder_test.py). Needs a second user: scripts/sandbox --users."""
 import os
 import shutil
 import stat
@@ -32,6 +35,8 @@ cp "$ETC_LAYER/Pendulix.ini" "$ETC_LAYER/upper/pendulix/Pendulix.ini"
 mount -t overlay overlay -o "lowerdir=/etc,upperdir=$ETC_LAYER/upper,workdir=$ETC_LAYER/work" /etc
 exec "$@"
 """
+
+SKIPPED_NOTE = "needs a second user: run ctest inside scripts/sandbox --users"
 
 
 @dataclass
@@ -70,7 +75,18 @@ CASES = [
 ]
 
 
-def run_case(case):
+def as_user(uid):
+    """The command prefix that runs the program as `uid`, in no group but its own."""
+    return ("setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups")
+
+
+def give(path, uid):
+    for folder, dirs, files in os.walk(path):
+        for name in [folder, *(os.path.join(folder, n) for n in dirs + files)]:
+            os.lchown(name, uid, uid)
+
+
+def run_case(case, user):
     root = Path(tempfile.mkdtemp(prefix="pendulix-places."))
     try:
         (root / "home").mkdir()
@@ -81,16 +97,18 @@ def run_case(case):
             folder = root / case.config / "pendulix"
             folder.mkdir(parents=True)
             (folder / "Pendulix.ini").write_bytes(ini_bytes(case.user))
-        prefix = ()
+        prefix = as_user(user)
+        give(root, user)
         if case.etc is not None:
             layer = root / "etc-layer"
             layer.mkdir()
             (layer / "Pendulix.ini").write_bytes(ini_bytes(case.etc))
             env["ETC_LAYER"] = str(layer)
-            prefix = ("sh", "-c", WITH_ETC, "sh")
+            prefix = ("sh", "-c", WITH_ETC, "sh", *prefix)
         with ProgramDir(settings=case.beside) as program:
+            give(program.path, user)
             result = program.run(timeout=END_BOUND, env=env, prefix=prefix,
-                                 network=Network(default_listen()))
+                                 network=Network(default_listen(), users=True))
             files = sorted(str(p.relative_to(root)) for p in root.rglob("Pendulix.log"))
             if program.log_path.exists():
                 files.insert(0, "program/Pendulix.log")
@@ -111,7 +129,11 @@ def main():
     if harness.is_windows_program(harness.program_file()):
         print("skipped: the Windows program keeps its files beside itself")
         return SKIPPED
-    return harness.run_cases(CASES, run_case, sys.argv[1:])
+    user = harness.other_user()
+    if os.geteuid() != 0 or user is None:
+        print(SKIPPED_NOTE)
+        return SKIPPED
+    return harness.run_cases(CASES, lambda case: run_case(case, user), sys.argv[1:])
 
 
 if __name__ == "__main__":
