@@ -3,7 +3,8 @@
 copy; else the user's XDG folders (~/.config, ~/.local/state by default; empty or relative
 XDG_* values ignored); else the administrator's /etc/pendulix/Pendulix.ini. Each run reads one
 settings file that logs, and the log must appear where that file's place says, its folder made
-for the user alone. Settings that would not end the run by themselves (the defaults: a window
+for the user alone; a link in the state path turns logging off instead, with nothing made
+through it. Settings that would not end the run by themselves (the defaults: a window
 waiting for a click) show as a run stopped at its bound.
 
 The program runs as an ordinary user (a root run takes its folders from its account, never
@@ -50,6 +51,7 @@ class Case:
     log: str | None = None  # where the log must be, under the case's folder ("program/" for
     # the program's own); None: nowhere
     made: tuple = ()  # folders the run must have made, for the user alone
+    links: dict = field(default_factory=dict)  # link -> folder it leads to, under the case's
 
 
 CASES = [
@@ -72,6 +74,9 @@ CASES = [
          etc=LOGS, log="home/.local/state/pendulix/Pendulix.log"),
     Case("the user's own settings win over /etc/pendulix",
          user=NO_LOG, etc=LOGS, log=None),
+    Case("a link in the state path: logging off, nothing written through it",
+         user=LOGS, variables={"XDG_STATE_HOME": "{root}/link/state"},
+         links={"link": "elsewhere"}, log=None),
 ]
 
 
@@ -90,6 +95,9 @@ def run_case(case, user):
     root = Path(tempfile.mkdtemp(prefix="pendulix-places."))
     try:
         (root / "home").mkdir()
+        for name, target in case.links.items():
+            (root / target).mkdir(parents=True)
+            (root / name).symlink_to(root / target)
         env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
         env["HOME"] = str(root / "home")
         env.update({k: v.format(root=root) for k, v in case.variables.items()})
@@ -119,6 +127,11 @@ def run_case(case, user):
             for made in case.made:
                 mode = stat.S_IMODE((root / made).stat().st_mode)
                 check(mode == 0o700, f"{made} made with mode {mode:o}, not 700", result)
+            for target in case.links.values():
+                inside = sorted(p.name for p in (root / target).iterdir())
+                check(not inside, f"made through the link: {inside}", result)
+                check("journalisation arrêtée" in result.stderr.decode(errors="replace"),
+                      "no diagnostics line for logging off", result)
             return result
     finally:
         shutil.rmtree(root, ignore_errors=True)
