@@ -44,10 +44,13 @@ public:
     void ReplaceContents(const std::string& name, std::string_view bytes) const;
 
     // Backend: takes the exclusive lock that the program's instances share for the file
-    // `name` of this folder, without waiting; false when another holds it. flock on the
+    // `name` of this folder, without waiting: Held (also when this TFolder holds it
+    // already), Busy when another holds it, Unavailable when it cannot be had at all (no
+    // folder, a lock file that cannot be made, a failure of the system's). flock on the
     // folder itself on POSIX; LockFileEx on `name`.lock beside the file on Windows, a file
     // that goes with its last holder. The lock is held until Unlock or until the TFolder goes.
-    bool TryLock(const std::string& name);
+    enum class TLock { Held, Busy, Unavailable };
+    TLock TryLock(const std::string& name);
     void Unlock();
 
     struct TImpl; // the backend's handles

@@ -69,12 +69,21 @@ void ReadLog(const TFolder& folder, const std::string& name, TStringList& lines)
 // The instances' lock, held from here to the end of the log stage. A second instance waits
 // for it at most LogLockWait, trying every LogLockRetry and processing the window's messages
 // in between, so the window stays drawn and the wait always ends; past the bound it writes
-// anyway: an instance stuck with the lock must not cost this run its line.
+// anyway: an instance stuck with the lock must not cost this run its line. A lock that cannot
+// be had at all is not waited for.
 class LogLock {
 public:
     LogLock(TFolder& folder, const std::string& name) : folder_(folder) {
         const MonotonicClock::time_point deadline = MonotonicClock::now() + LogLockWait;
-        while (!folder_.TryLock(name)) {
+        for (;;) {
+            const TFolder::TLock lock = folder_.TryLock(name);
+            if (lock == TFolder::TLock::Held)
+                return;
+            if (lock == TFolder::TLock::Unavailable) {
+                TraceFailure("journal d'activité", "verrou impossible, écrit sans lui",
+                             "prise du verrou");
+                return;
+            }
             const MonotonicClock::time_point now = MonotonicClock::now();
             if (now >= deadline) {
                 TraceFailure("journal d'activité", "verrou toujours pris, écrit sans lui",

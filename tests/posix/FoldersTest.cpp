@@ -221,15 +221,16 @@ TEST_F(Folders, OneInstanceHoldsTheLockAtATime) {
     const std::string log = (top_ / "state" / "Pendulix.log").string();
     TFolder first = TFolder::OfFile(log, false);
     TFolder second = TFolder::OfFile(log, false);
-    ASSERT_TRUE(first.TryLock("Pendulix.log"));
-    EXPECT_TRUE(first.TryLock("Pendulix.log")) << "held already";
-    EXPECT_FALSE(second.TryLock("Pendulix.log"));
+    ASSERT_EQ(first.TryLock("Pendulix.log"), TFolder::TLock::Held);
+    EXPECT_EQ(first.TryLock("Pendulix.log"), TFolder::TLock::Held) << "held already";
+    EXPECT_EQ(second.TryLock("Pendulix.log"), TFolder::TLock::Busy);
     first.Unlock();
-    EXPECT_TRUE(second.TryLock("Pendulix.log"));
-    EXPECT_FALSE(first.TryLock("Pendulix.log"));
+    EXPECT_EQ(second.TryLock("Pendulix.log"), TFolder::TLock::Held);
+    EXPECT_EQ(first.TryLock("Pendulix.log"), TFolder::TLock::Busy);
     { const TFolder gone = std::move(second); }
-    EXPECT_TRUE(first.TryLock("Pendulix.log")) << "a TFolder that goes lets its lock go";
-    EXPECT_FALSE(TFolder().TryLock("Pendulix.log"));
+    EXPECT_EQ(first.TryLock("Pendulix.log"), TFolder::TLock::Held)
+        << "a TFolder that goes lets its lock go";
+    EXPECT_EQ(TFolder().TryLock("Pendulix.log"), TFolder::TLock::Unavailable);
 }
 
 } // namespace

@@ -66,16 +66,25 @@ TEST_F(Win32Folders, OneHandleHoldsTheLockAtATime) {
     const std::string log = Name(top_ / "Pendulix.log");
     tk::TFolder first = tk::TFolder::OfFile(log, false);
     tk::TFolder second = tk::TFolder::OfFile(log, false);
-    ASSERT_TRUE(first.TryLock("Pendulix.log"));
+    ASSERT_EQ(first.TryLock("Pendulix.log"), tk::TFolder::TLock::Held);
     EXPECT_TRUE(fs::exists(top_ / "Pendulix.log.lock"));
-    EXPECT_FALSE(second.TryLock("Pendulix.log"));
+    EXPECT_EQ(second.TryLock("Pendulix.log"), tk::TFolder::TLock::Busy);
     first.Unlock();
-    EXPECT_TRUE(second.TryLock("Pendulix.log"));
-    EXPECT_FALSE(first.TryLock("Pendulix.log"));
+    EXPECT_EQ(second.TryLock("Pendulix.log"), tk::TFolder::TLock::Held);
+    EXPECT_EQ(first.TryLock("Pendulix.log"), tk::TFolder::TLock::Busy);
     { const tk::TFolder gone = std::move(second); }
-    EXPECT_TRUE(first.TryLock("Pendulix.log")) << "a TFolder that goes lets its lock go";
+    EXPECT_EQ(first.TryLock("Pendulix.log"), tk::TFolder::TLock::Held)
+        << "a TFolder that goes lets its lock go";
     first.Unlock();
     EXPECT_FALSE(fs::exists(top_ / "Pendulix.log.lock")) << "left beside the log";
+}
+
+TEST_F(Win32Folders, ALockThatCannotBeHadIsNotWaitedFor) {
+    EXPECT_EQ(tk::TFolder().TryLock("Pendulix.log"), tk::TFolder::TLock::Unavailable);
+    tk::TFolder gone = tk::TFolder::OfFile(Name(top_ / "gone" / "Pendulix.log"), true);
+    ASSERT_TRUE(gone.IsOpen());
+    fs::remove(top_ / "gone");
+    EXPECT_EQ(gone.TryLock("Pendulix.log"), tk::TFolder::TLock::Unavailable);
 }
 
 } // namespace

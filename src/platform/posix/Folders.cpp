@@ -136,18 +136,20 @@ void TFolder::ReplaceContents(const std::string& name, std::string_view bytes) c
     posix::ReplaceFileContentsAt(impl_->folder.get(), name, path_ + name, bytes);
 }
 
-bool TFolder::TryLock(const std::string&) {
+TFolder::TLock TFolder::TryLock(const std::string&) {
     if (impl_ == nullptr)
-        return false;
+        return TLock::Unavailable;
+    if (impl_->locked)
+        return TLock::Held;
     // Each instance opened the folder itself, so their flocks exclude one another.
-    if (!impl_->locked) {
-        int result;
-        do
-            result = ::flock(impl_->folder.get(), LOCK_EX | LOCK_NB);
-        while (result != 0 && errno == EINTR);
-        impl_->locked = result == 0;
-    }
-    return impl_->locked;
+    int result;
+    do
+        result = ::flock(impl_->folder.get(), LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    impl_->locked = result == 0;
+    if (impl_->locked)
+        return TLock::Held;
+    return errno == EWOULDBLOCK ? TLock::Busy : TLock::Unavailable;
 }
 
 void TFolder::Unlock() {

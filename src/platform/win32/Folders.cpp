@@ -93,29 +93,33 @@ void TFolder::ReplaceContents(const std::string& name, std::string_view bytes) c
     ReplaceFileContents(path_ + name, bytes);
 }
 
-bool TFolder::TryLock(const std::string& name) {
+TFolder::TLock TFolder::TryLock(const std::string& name) {
     if (impl_ == nullptr)
-        return false;
+        return TLock::Unavailable;
     if (impl_->locked)
-        return true;
+        return TLock::Held;
+    const std::wstring lockName = gui::Widen(path_ + name + ".lock");
     if (impl_->lock == INVALID_HANDLE_VALUE) {
         // Gone with the last handle, so nothing is left beside the log. Every instance that
         // holds it open shares that one file; once the last holder has closed it, it can no
         // longer be opened until it is gone, and the next instance makes a fresh one. A link in
         // its place is opened as itself and refused.
         const HANDLE lock = CreateFileW(
-            gui::Widen(path_ + name + ".lock").c_str(), GENERIC_READ | GENERIC_WRITE,
+            lockName.c_str(), GENERIC_READ | GENERIC_WRITE,
             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
             FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
             nullptr);
+        // One that exists but cannot be opened is on its way out with its last holder.
         if (lock == INVALID_HANDLE_VALUE)
-            return false;
+            return GetFileAttributesW(lockName.c_str()) != INVALID_FILE_ATTRIBUTES
+                       ? TLock::Busy
+                       : TLock::Unavailable;
         BY_HANDLE_FILE_INFORMATION information;
         if (!GetFileInformationByHandle(lock, &information) ||
             (information.dwFileAttributes &
              (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
             CloseHandle(lock);
-            return false;
+            return TLock::Unavailable;
         }
         impl_->lock = lock;
     }
@@ -123,7 +127,9 @@ bool TFolder::TryLock(const std::string& name) {
     OVERLAPPED first{};
     impl_->locked = LockFileEx(impl_->lock, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
                                1, 0, &first) != FALSE;
-    return impl_->locked;
+    if (impl_->locked)
+        return TLock::Held;
+    return GetLastError() == ERROR_LOCK_VIOLATION ? TLock::Busy : TLock::Unavailable;
 }
 
 void TFolder::Unlock() {

@@ -366,7 +366,7 @@ TEST_F(ActivityLogTest, TheLogStageWaitsForAnotherInstancesLock) {
         Write(log_, "old\r\n");
         lines_.Clear();
         tk::TFolder other = tk::TFolder::OfFile(log_.string(), false);
-        ASSERT_TRUE(other.TryLock("Pendulix.log"));
+        ASSERT_EQ(other.TryLock("Pendulix.log"), tk::TFolder::TLock::Held);
         std::optional<std::string> seenByTheOther;
         if (c.releasedAfter)
             tk::StartTimer(static_cast<unsigned>(c.releasedAfter->count()), [&] {
@@ -392,7 +392,7 @@ TEST_F(ActivityLogTest, TheLogStageWaitsForAnotherInstancesLock) {
             0)
             << "the window was not kept drawn";
         // The lock is let go after the log stage: the other can take it again.
-        EXPECT_TRUE(other.TryLock("Pendulix.log"));
+        EXPECT_EQ(other.TryLock("Pendulix.log"), tk::TFolder::TLock::Held);
         other.Unlock();
     }
 }
