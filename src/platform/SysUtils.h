@@ -68,9 +68,6 @@ std::string ExtractFilePath(const std::string& fileName);
 std::string ExtractFilePath(const std::string& fileName, std::string_view delimiters);
 // True when a file (not a directory) of that name exists. Names are UTF-8. backend
 bool FileExists(const std::string& fileName);
-// Creates the folder `dir` and every missing folder above it (on POSIX for the owner alone);
-// true when it is a folder afterwards. backend
-bool ForceDirectories(const std::string& dir);
 
 // Where the program's files are, given ProgramDir. Beside the program on Windows, and on Linux
 // for a portable copy (a Pendulix.ini beside the program); otherwise, on Linux, the user's

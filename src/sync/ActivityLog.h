@@ -1,6 +1,7 @@
 // The activity log Pendulix.log (beside the program, or where the platform keeps it: see
-// LogFileName): read at start-up, one line per run that set the clock, rewritten whole after
-// each such run, its folder made when missing. Windows-1252 with CR LF on every system.
+// LogFileName): read at start-up, one line per run that set the clock, read again and
+// rewritten whole under the instances' lock after each such run, its folder made when missing.
+// Windows-1252 with CR LF on every system.
 #pragma once
 
 #include "platform/Classes.h"
@@ -8,6 +9,7 @@
 #include "platform/SystemTime.h"
 #include "sync/Settings.h"
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -18,6 +20,10 @@ inline constexpr std::size_t LogLineLimit = 32000;
 // for logs joined by hand, while a file of short lines cannot cost much memory once held.
 inline constexpr std::size_t LogFileByteLimit = 16u << 20;
 inline constexpr std::size_t LogFileLineLimit = 10 * LogLineLimit;
+// How long the log stage waits for another instance's lock before it writes anyway, and how
+// often it tries meanwhile (processing the window's messages between tries).
+inline constexpr std::chrono::seconds LogLockWait{5};
+inline constexpr std::chrono::milliseconds LogLockRetry{100};
 
 // What a run hands to its log stage.
 struct TLogEntry {
@@ -35,13 +41,18 @@ tk::TDateTime UtcToLocalDateTime(const tk::SYSTEMTIME& utc);
 // The log line of a run, in the user's date and time formats.
 std::string LogLine(const TLogEntry& entry, bool CorrigeDate);
 
-// Start-up: with LogFile, the log's lines replace `lines`. A log that exists but cannot be
-// read (a link, a FIFO or device, over LogFileByteLimit or LogFileLineLimit, unreadable) is
-// reported (unless SilentMode) and turns LogFile off, so it is never overwritten.
+// Start-up: with LogFile, opens the log's folder (TFolder: on Linux never through a link, and
+// only the user's own) and keeps it open for the process's life; the log's lines replace
+// `lines`. A folder refused, or a log that exists but cannot be read (a link, a FIFO or
+// device, over LogFileByteLimit or LogFileLineLimit, unreadable), is reported (unless
+// SilentMode) and turns LogFile off, so it is never overwritten; a diagnostics line says why.
 void LoadActivityLog(tk::TStringList& lines, const std::string& ProgramDir, bool& LogFile,
                      bool SilentMode);
 
-// The run's log stage: with LogFile, adds the run's line (below the limit) and rewrites the
-// file. A failed rewrite leaves the old file whole and is reported (unless SilentMode).
+// The run's log stage: with LogFile, takes the instances' lock (waiting at most LogLockWait),
+// reads the log again through the folder opened at start-up (made now when it was missing),
+// so that lines other instances wrote meanwhile are kept, adds the run's line (below the
+// limit), rewrites the file and lets the lock go. A failure leaves the old file whole and is
+// reported (unless SilentMode) with a diagnostics line.
 void AppendLogEntry(tk::TStringList& lines, const std::string& ProgramDir,
                     const TSettings& settings, const TLogEntry& entry);

@@ -3,8 +3,12 @@
 copy; else the user's XDG folders (~/.config, ~/.local/state by default; empty or relative
 XDG_* values ignored); else the administrator's /etc/pendulix/Pendulix.ini. Each run reads one
 settings file that logs, and the log must appear where that file's place says, its folder made
-for the user alone. Settings that would not end the run by themselves (the defaults: a window
-waiting for a click) show as a run stopped at its bound."""
+for the user alone; a link in the state path turns logging off instead, with nothing made
+through it. Settings that would not end the run by themselves (the defaults: a window
+waiting for a click) show as a run stopped at its bound.
+
+The program runs as an ordinary user (a root run takes its folders from its account, never
+from its environment: state_folder_test.py). Needs a second user: scripts/sandbox --users."""
 import os
 import shutil
 import stat
@@ -33,6 +37,8 @@ mount -t overlay overlay -o "lowerdir=/etc,upperdir=$ETC_LAYER/upper,workdir=$ET
 exec "$@"
 """
 
+SKIPPED_NOTE = "needs a second user: run ctest inside scripts/sandbox --users"
+
 
 @dataclass
 class Case:
@@ -45,6 +51,7 @@ class Case:
     log: str | None = None  # where the log must be, under the case's folder ("program/" for
     # the program's own); None: nowhere
     made: tuple = ()  # folders the run must have made, for the user alone
+    links: dict = field(default_factory=dict)  # link -> folder it leads to, under the case's
 
 
 CASES = [
@@ -67,13 +74,30 @@ CASES = [
          etc=LOGS, log="home/.local/state/pendulix/Pendulix.log"),
     Case("the user's own settings win over /etc/pendulix",
          user=NO_LOG, etc=LOGS, log=None),
+    Case("a link in the state path: logging off, nothing written through it",
+         user=LOGS, variables={"XDG_STATE_HOME": "{root}/link/state"},
+         links={"link": "elsewhere"}, log=None),
 ]
 
 
-def run_case(case):
+def as_user(uid):
+    """The command prefix that runs the program as `uid`, in no group but its own."""
+    return ("setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups")
+
+
+def give(path, uid):
+    for folder, dirs, files in os.walk(path):
+        for name in [folder, *(os.path.join(folder, n) for n in dirs + files)]:
+            os.lchown(name, uid, uid)
+
+
+def run_case(case, user):
     root = Path(tempfile.mkdtemp(prefix="pendulix-places."))
     try:
         (root / "home").mkdir()
+        for name, target in case.links.items():
+            (root / target).mkdir(parents=True)
+            (root / name).symlink_to(root / target)
         env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
         env["HOME"] = str(root / "home")
         env.update({k: v.format(root=root) for k, v in case.variables.items()})
@@ -81,16 +105,18 @@ def run_case(case):
             folder = root / case.config / "pendulix"
             folder.mkdir(parents=True)
             (folder / "Pendulix.ini").write_bytes(ini_bytes(case.user))
-        prefix = ()
+        prefix = as_user(user)
+        give(root, user)
         if case.etc is not None:
             layer = root / "etc-layer"
             layer.mkdir()
             (layer / "Pendulix.ini").write_bytes(ini_bytes(case.etc))
             env["ETC_LAYER"] = str(layer)
-            prefix = ("sh", "-c", WITH_ETC, "sh")
+            prefix = ("sh", "-c", WITH_ETC, "sh", *prefix)
         with ProgramDir(settings=case.beside) as program:
+            give(program.path, user)
             result = program.run(timeout=END_BOUND, env=env, prefix=prefix,
-                                 network=Network(default_listen()))
+                                 network=Network(default_listen(), users=True))
             files = sorted(str(p.relative_to(root)) for p in root.rglob("Pendulix.log"))
             if program.log_path.exists():
                 files.insert(0, "program/Pendulix.log")
@@ -101,6 +127,11 @@ def run_case(case):
             for made in case.made:
                 mode = stat.S_IMODE((root / made).stat().st_mode)
                 check(mode == 0o700, f"{made} made with mode {mode:o}, not 700", result)
+            for target in case.links.values():
+                inside = sorted(p.name for p in (root / target).iterdir())
+                check(not inside, f"made through the link: {inside}", result)
+                check("journalisation arrêtée" in result.stderr.decode(errors="replace"),
+                      "no diagnostics line for logging off", result)
             return result
     finally:
         shutil.rmtree(root, ignore_errors=True)
@@ -111,7 +142,11 @@ def main():
     if harness.is_windows_program(harness.program_file()):
         print("skipped: the Windows program keeps its files beside itself")
         return SKIPPED
-    return harness.run_cases(CASES, run_case, sys.argv[1:])
+    user = harness.other_user()
+    if os.geteuid() != 0 or user is None:
+        print(SKIPPED_NOTE)
+        return SKIPPED
+    return harness.run_cases(CASES, lambda case: run_case(case, user), sys.argv[1:])
 
 
 if __name__ == "__main__":

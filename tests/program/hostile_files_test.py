@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The Linux program run as root in a folder where another user has shaped the log, its old
 temporary name or the settings file: links to a root-only file, FIFOs, a link to /dev/zero,
-files far over their bounds, files of another user. Each row says what must come out: nothing
+files far over their bounds, files of another user. The folder is root's and closed to others
+by the time the program runs, except in the rows about the folder itself: one that others can
+write, or that another user owns, is refused and logging is off. Each row says what must come out: nothing
 written or read through a link, the old log kept byte for byte or rewritten with its mode and
 owner, the defaults for a settings file that breaks a rule, an end within the usual bound and a
 peak memory well under 100 MB.
@@ -43,6 +45,8 @@ class Case:
     log_owner: str = "root"  # for "log": "root" or "other"
     log_mode: int = 0o644  # for "log"
     kept: tuple = ()  # names whose file (link, FIFO, bytes, owner, mode) must stay as made
+    folder_mode: int = 0o755  # the program's folder when the program runs
+    folder_owner: str = "root"  # "root" or "other"
     extra: set = field(default_factory=set)  # names beside the program the run may leave
 
 
@@ -112,6 +116,10 @@ CASES = [
          "defaults", kept=(INI_NAME,)),
     Case("settings file of 108 MB", lambda d, s, u: sparse(d / INI_NAME, SILENT_INI, 108 * 10**6, u),
          "defaults", kept=(INI_NAME,)),
+    Case("folder writable by others", lambda d, s, u: write(d / LOG_NAME, OLD_LOG),
+         "logging-off", kept=(LOG_NAME,), folder_mode=0o777),
+    Case("folder of another user", lambda d, s, u: write(d / LOG_NAME, OLD_LOG),
+         "logging-off", kept=(LOG_NAME,), folder_owner="other"),
 ]
 
 
@@ -205,12 +213,15 @@ def run_case(case, other):
     network = Network({TIME_PORT: "now:-7200", DAYTIME_PORT: "daytime-now:-7200"}, users=True)
     with ProgramDir() as program, tempfile.TemporaryDirectory(prefix="pendulix-root.") as private:
         folder = program.path
-        os.chmod(folder, 0o777)  # another user may write beside the program
+        os.chmod(folder, 0o777)  # another user could write beside the program meanwhile
         secret = Path(private) / "secret"
         write(secret, SECRET, mode=0o600)
         case.make(folder, secret, other)
         if not (folder / INI_NAME).exists() and not (folder / INI_NAME).is_symlink():
             program.write_settings(SILENT)
+        os.chmod(folder, case.folder_mode)
+        if case.folder_owner == "other":
+            os.chown(folder, other, other)
         kept = {name: shape(folder / name) for name in case.kept}
         secret_before = shape(secret)
         before = {p.name for p in folder.iterdir()}

@@ -1,5 +1,5 @@
 // Where the Linux program's files are: the portable rule, the XDG base folders, the
-// administrator's settings.
+// administrator's settings, a root run's folders from its account.
 #include "platform/qt/FilePlaces.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +65,69 @@ TEST_P(UserFolders, FollowTheXdgRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UserFolders, testing::ValuesIn(foldersCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RunCase {
+    const char* name;
+    bool root;
+    std::map<std::string, std::string> environment;
+    std::string accountHome;
+    std::string config;
+    std::string state;
+};
+
+void PrintTo(const RunCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::map<std::string, std::string> kUsersEnvironment = {
+    {"HOME", "/home/ana"},
+    {"XDG_CONFIG_HOME", "/home/ana/.config"},
+    {"XDG_STATE_HOME", "/home/ana/.local/state"}};
+
+const RunCase runCases[] = {
+    {"RootIgnoresAUsersKeptEnvironment", true, kUsersEnvironment, "/root", "/root/.config",
+     "/root/.local/state"},
+    {"RootWithoutEnvironment", true, {}, "/root", "/root/.config", "/root/.local/state"},
+    {"RootWithoutAnAccountHomeHasNoFolders", true, kUsersEnvironment, "", "", ""},
+    {"UserFollowsTheEnvironment", false, kUsersEnvironment, "/home/bo", "/home/ana/.config",
+     "/home/ana/.local/state"},
+    {"UserHomeFromHome",
+     false,
+     {{"HOME", "/home/ana"}},
+     "/home/bo",
+     "/home/ana/.config",
+     "/home/ana/.local/state"},
+    {"UserWithoutHomeTakesTheAccounts",
+     false,
+     {},
+     "/home/bo",
+     "/home/bo/.config",
+     "/home/bo/.local/state"},
+    {"UserWithARelativeHomeTakesTheAccounts",
+     false,
+     {{"HOME", "ana"}},
+     "/home/bo",
+     "/home/bo/.config",
+     "/home/bo/.local/state"},
+};
+
+class RunFolders : public testing::TestWithParam<RunCase> {};
+
+TEST_P(RunFolders, RootFromItsAccountOthersFromTheirEnvironment) {
+    const RunCase& c = GetParam();
+    const auto folders = tk::qt::RunFolders(
+        c.root,
+        [&](const char* name) -> const char* {
+            const auto found = c.environment.find(name);
+            return found == c.environment.end() ? nullptr : found->second.c_str();
+        },
+        c.accountHome);
+    EXPECT_EQ(folders.config, c.config);
+    EXPECT_EQ(folders.state, c.state);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunFolders, testing::ValuesIn(runCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 const std::string kProgramDir = "/opt/pendulix/";

@@ -11,8 +11,9 @@ namespace tk {
 
 std::string ReadWholeFile(const std::string& fileName, std::size_t limit) {
     std::string bytes;
-    if (!ReadRegularFile(fileName, limit, bytes))
-        throw EFOpenError("Impossible d'ouvrir le fichier " + fileName);
+    TFileFailure failure;
+    if (!ReadRegularFile(fileName, limit, bytes, &failure))
+        throw EFOpenError("Impossible d'ouvrir le fichier " + fileName, failure.kind, failure.code);
     return bytes;
 }
 

@@ -1,5 +1,5 @@
-// Whole-file reading and replacing over POSIX files.
-#include "platform/Files.h"
+// Whole-file reading and replacing over POSIX files, relative to an open folder.
+#include "platform/posix/Files.h"
 
 #include "platform/SysUtils.h"
 
@@ -10,41 +10,40 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 
 namespace tk {
 
-namespace {
+namespace posix {
 
-// A descriptor closed on every path.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
         if (fd_ >= 0)
             ::close(fd_);
+        fd_ = other.release();
     }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
+    return *this;
+}
 
-private:
-    int fd_;
-};
+Descriptor::~Descriptor() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
 
-// A new file under a name nobody else chose: opened exclusively (O_EXCL never opens a name
-// that exists, link included), and removed again unless kept.
+namespace {
+
+// A new file under a name nobody else chose, in the folder `dirfd`: opened exclusively
+// (O_EXCL never opens a name that exists, link included), and removed again unless kept.
 class TemporaryFile {
 public:
-    TemporaryFile(const std::string& beside, mode_t mode) {
+    TemporaryFile(int dirfd, const std::string& beside, mode_t mode) : dirfd_(dirfd) {
         for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
             std::string name = FreshTemporaryName(beside);
-            fd_ = ::open(name.c_str(),
-                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+            fd_ = ::openat(dirfd, name.c_str(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+            error_ = fd_ < 0 ? errno : 0;
             if (fd_ >= 0)
                 name_ = std::move(name);
-            else if (errno != EEXIST)
+            else if (error_ != EEXIST)
                 break;
         }
     }
@@ -54,9 +53,10 @@ public:
         if (fd_ >= 0)
             ::close(fd_);
         if (!name_.empty())
-            ::unlink(name_.c_str());
+            ::unlinkat(dirfd_, name_.c_str(), 0);
     }
     int fd() const { return fd_; }
+    int error() const { return error_; }
     const std::string& name() const { return name_; }
     bool close() {
         const int fd = fd_;
@@ -67,41 +67,51 @@ public:
     void kept() { name_.clear(); }
 
 private:
+    int dirfd_;
     int fd_ = -1;
+    int error_ = 0;
     std::string name_;
 };
 
-bool WriteAll(int fd, std::string_view bytes) {
+// errno of a failed write; ENOSPC for one that wrote nothing without saying why.
+int WriteAll(int fd, std::string_view bytes) {
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return ENOSPC;
         written += static_cast<std::size_t>(n);
     }
-    return true;
+    return 0;
+}
+
+bool Failed(TFileFailure* failure, const char* kind, int code) {
+    if (failure != nullptr)
+        *failure = {kind, code};
+    return false;
 }
 
 } // namespace
 
-bool FileExists(const std::string& fileName) {
-    struct stat status;
-    return !fileName.empty() && ::stat(fileName.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
-}
-
-bool ReadRegularFile(const std::string& fileName, std::size_t limit, std::string& bytes) {
+bool ReadRegularFileAt(int dirfd, const std::string& name, std::size_t limit, std::string& bytes,
+                       TFileFailure* failure) {
     bytes.clear();
     // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer, and is then refused.
     const Descriptor fd(
-        ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+        ::openat(dirfd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (!fd)
-        return false;
+        return Failed(failure, "ouverture du fichier", errno);
     struct stat status;
-    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0 ||
-        static_cast<std::uintmax_t>(status.st_size) > limit)
-        return false;
+    if (::fstat(fd.get(), &status) != 0)
+        return Failed(failure, "état du fichier", errno);
+    if (!S_ISREG(status.st_mode))
+        return Failed(failure, "pas un fichier ordinaire", 0);
+    if (status.st_size < 0 || static_cast<std::uintmax_t>(status.st_size) > limit)
+        return Failed(failure, "fichier trop grand", 0);
     std::string read;
     read.reserve(static_cast<std::size_t>(status.st_size));
     char buffer[65536];
@@ -114,43 +124,63 @@ bool ReadRegularFile(const std::string& fileName, std::size_t limit, std::string
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return Failed(failure, "lecture du fichier", errno);
         }
         read.append(buffer, static_cast<std::size_t>(n));
     }
     if (read.size() > limit)
-        return false;
+        return Failed(failure, "fichier trop grand", 0);
     bytes = std::move(read);
     return true;
 }
 
-void ReplaceFileContents(const std::string& fileName, std::string_view bytes) {
+void ReplaceFileContentsAt(int dirfd, const std::string& name, const std::string& shownName,
+                           std::string_view bytes) {
+    const std::string cannotCreate = "Impossible de créer le fichier " + shownName;
+    const char* const writeFailed = "Erreur d'écriture dans le flux";
     // The old file's permissions and owner go to the new one, so a private log stays private.
     // Without an old regular file, the new one gets the usual mode (the umask applies).
     struct stat old;
-    const bool hadOld = ::lstat(fileName.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool hadOld =
+        ::fstatat(dirfd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
     // Private until its mode is set, so nobody can open it meanwhile and read what follows.
-    TemporaryFile temporary(fileName, hadOld ? 0600 : 0644);
+    TemporaryFile temporary(dirfd, name, hadOld ? 0600 : 0644);
     if (temporary.fd() < 0)
-        throw EFCreateError("Impossible de créer le fichier " + fileName);
-    if (!WriteAll(temporary.fd(), bytes))
-        throw EWriteError("Erreur d'écriture dans le flux");
+        throw EFCreateError(cannotCreate, "création du fichier temporaire", temporary.error());
+    if (const int error = WriteAll(temporary.fd(), bytes))
+        throw EWriteError(writeFailed, "écriture du fichier", error);
     if (hadOld) {
         struct stat now;
         const bool sameOwner = ::fstat(temporary.fd(), &now) == 0 && now.st_uid == old.st_uid &&
                                now.st_gid == old.st_gid;
         // Only root can give a file away; anyone else's new file stays theirs.
         if (!sameOwner && ::geteuid() == 0 && ::fchown(temporary.fd(), old.st_uid, old.st_gid) != 0)
-            throw EFCreateError("Impossible de créer le fichier " + fileName);
+            throw EFCreateError(cannotCreate, "propriétaire du fichier", errno);
         if (::fchmod(temporary.fd(), old.st_mode & 0777) != 0)
-            throw EFCreateError("Impossible de créer le fichier " + fileName);
+            throw EFCreateError(cannotCreate, "droits du fichier", errno);
     }
     // The new content must be on the disk before it replaces the old.
     if (::fsync(temporary.fd()) != 0 || !temporary.close())
-        throw EWriteError("Erreur d'écriture dans le flux");
-    if (std::rename(temporary.name().c_str(), fileName.c_str()) != 0)
-        throw EFCreateError("Impossible de créer le fichier " + fileName);
+        throw EWriteError(writeFailed, "écriture du fichier", errno);
+    if (::renameat(dirfd, temporary.name().c_str(), dirfd, name.c_str()) != 0)
+        throw EFCreateError(cannotCreate, "remplacement du fichier", errno);
     temporary.kept();
+}
+
+} // namespace posix
+
+bool FileExists(const std::string& fileName) {
+    struct stat status;
+    return !fileName.empty() && ::stat(fileName.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+bool ReadRegularFile(const std::string& fileName, std::size_t limit, std::string& bytes,
+                     TFileFailure* failure) {
+    return posix::ReadRegularFileAt(AT_FDCWD, fileName, limit, bytes, failure);
+}
+
+void ReplaceFileContents(const std::string& fileName, std::string_view bytes) {
+    posix::ReplaceFileContentsAt(AT_FDCWD, fileName, fileName, bytes);
 }
 
 } // namespace tk

@@ -1,5 +1,6 @@
 // Where the Linux program keeps its files: beside itself for a portable copy, else in the
-// folders of the XDG base directory rules (and the administrator's settings in /etc).
+// folders of the XDG base directory rules (and the administrator's settings in /etc); a root
+// run's from its account, never from its environment.
 #pragma once
 
 #include <functional>
@@ -17,6 +18,13 @@ struct TUserFolders {
 // folder ($HOME, else the account's), used only when absolute.
 TUserFolders UserFolders(const std::function<const char*(const char*)>& getenv,
                          const std::string& home);
+
+// This run's folders. A root run takes them from its account alone (`accountHome`, the
+// effective user's home in the account database): its environment may be a user's, kept by
+// `sudo -E` or `su`, and its folders must never be made in that user's home. Any other run
+// follows UserFolders over its environment, with $HOME when absolute, else `accountHome`.
+TUserFolders RunFolders(bool root, const std::function<const char*(const char*)>& getenv,
+                        const std::string& accountHome);
 
 // The administrator's settings, for every user who has none of their own.
 inline constexpr const char* SystemSettingsFile = "/etc/pendulix/Pendulix.ini";

@@ -77,23 +77,36 @@ bool FileExists(const std::string& fileName) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool ReadRegularFile(const std::string& fileName, std::size_t limit, std::string& bytes) {
+namespace {
+
+bool Failed(TFileFailure* failure, const char* kind, DWORD code) {
+    if (failure != nullptr)
+        *failure = {kind, static_cast<int>(code)};
+    return false;
+}
+
+} // namespace
+
+bool ReadRegularFile(const std::string& fileName, std::size_t limit, std::string& bytes,
+                     TFileFailure* failure) {
     bytes.clear();
     // The link itself is opened, never what it points to, and then refused.
     const Handle file(CreateFileW(gui::Widen(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                   nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file)
-        return false;
+        return Failed(failure, "ouverture du fichier", GetLastError());
     BY_HANDLE_FILE_INFORMATION information;
-    if (GetFileType(file.get()) != FILE_TYPE_DISK ||
-        !GetFileInformationByHandle(file.get(), &information) ||
-        (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
-        return false;
+    if (GetFileType(file.get()) != FILE_TYPE_DISK)
+        return Failed(failure, "pas un fichier ordinaire", 0);
+    if (!GetFileInformationByHandle(file.get(), &information))
+        return Failed(failure, "état du fichier", GetLastError());
+    if (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
+        return Failed(failure, "pas un fichier ordinaire", 0);
     const std::uint64_t size =
         (std::uint64_t(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
     if (size > limit)
-        return false;
+        return Failed(failure, "fichier trop grand", 0);
     std::string read;
     read.reserve(static_cast<std::size_t>(size));
     char buffer[65536];
@@ -101,22 +114,24 @@ bool ReadRegularFile(const std::string& fileName, std::size_t limit, std::string
         const DWORD want = static_cast<DWORD>(std::min(sizeof buffer, limit + 1 - read.size()));
         DWORD got = 0;
         if (!ReadFile(file.get(), buffer, want, &got, nullptr))
-            return false;
+            return Failed(failure, "lecture du fichier", GetLastError());
         if (got == 0)
             break;
         read.append(buffer, got);
     }
     if (read.size() > limit)
-        return false;
+        return Failed(failure, "fichier trop grand", 0);
     bytes = std::move(read);
     return true;
 }
 
 void ReplaceFileContents(const std::string& fileName, std::string_view bytes) {
     const std::wstring target = gui::Widen(fileName);
+    const std::string cannotCreate = "Impossible de créer le fichier " + fileName;
     TemporaryFile temporary(fileName);
     if (temporary.get() == INVALID_HANDLE_VALUE)
-        throw EFCreateError("Impossible de créer le fichier " + fileName);
+        throw EFCreateError(cannotCreate, "création du fichier temporaire",
+                            static_cast<int>(GetLastError()));
     std::size_t written = 0;
     bool ok = true;
     while (ok && written < bytes.size()) {
@@ -128,20 +143,28 @@ void ReplaceFileContents(const std::string& fileName, std::string_view bytes) {
     }
     // The new content must be on the disk before it replaces the old.
     ok = ok && FlushFileBuffers(temporary.get());
-    ok = temporary.close() && ok;
+    DWORD error = ok ? 0 : GetLastError();
+    if (!temporary.close() && ok) {
+        ok = false;
+        error = GetLastError();
+    }
     if (!ok)
-        throw EWriteError("Erreur d'écriture dans le flux");
+        throw EWriteError("Erreur d'écriture dans le flux", "écriture du fichier",
+                          static_cast<int>(error));
     const DWORD old = GetFileAttributesW(target.c_str());
     if (old == INVALID_FILE_ATTRIBUTES) {
         // No log yet; one that appears meanwhile is not replaced.
         if (!MoveFileExW(temporary.name().c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
-            throw EFCreateError("Impossible de créer le fichier " + fileName);
+            throw EFCreateError(cannotCreate, "remplacement du fichier",
+                                static_cast<int>(GetLastError()));
     } else {
         // ReplaceFileW gives the new file the old one's security descriptor (owner, who may
         // read it) and attributes; a link in the log's place is not followed.
-        if ((old & FILE_ATTRIBUTE_REPARSE_POINT) ||
-            !ReplaceFileW(target.c_str(), temporary.name().c_str(), nullptr, 0, nullptr, nullptr))
-            throw EFCreateError("Impossible de créer le fichier " + fileName);
+        if (old & FILE_ATTRIBUTE_REPARSE_POINT)
+            throw EFCreateError(cannotCreate, "lien à la place du fichier");
+        if (!ReplaceFileW(target.c_str(), temporary.name().c_str(), nullptr, 0, nullptr, nullptr))
+            throw EFCreateError(cannotCreate, "remplacement du fichier",
+                                static_cast<int>(GetLastError()));
     }
     temporary.kept();
 }

@@ -170,29 +170,5 @@ TEST(FileExists, FilesYesDirectoriesNo) {
     fs::remove_all(dir);
 }
 
-TEST(ForceDirectories, MakesTheMissingFoldersForTheOwnerOnly) {
-    namespace fs = std::filesystem;
-    const fs::path top = fs::path(testing::TempDir()) / "pendulix-force";
-    fs::remove_all(top);
-    fs::create_directories(top);
-    const fs::path deep = top / "state" / "pendulix";
-    EXPECT_TRUE(ForceDirectories(deep.string() + "/"));
-    ASSERT_TRUE(fs::is_directory(deep));
-    for (const fs::path& made : {top / "state", deep})
-        EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all) << made;
-    EXPECT_TRUE(ForceDirectories(deep.string())) << "an existing folder";
-
-    std::ofstream(top / "file") << "x";
-    EXPECT_FALSE(ForceDirectories((top / "file").string())) << "a file is no folder";
-    EXPECT_FALSE(ForceDirectories((top / "file" / "below").string()));
-
-    // A link left where the folder should be is not made into one.
-    fs::create_symlink(top / "elsewhere", top / "link");
-    EXPECT_FALSE(ForceDirectories((top / "link").string()));
-    EXPECT_FALSE(fs::exists(top / "elsewhere"));
-    EXPECT_FALSE(ForceDirectories(""));
-    fs::remove_all(top);
-}
-
 } // namespace
 } // namespace tk

@@ -1,6 +1,9 @@
 #include "sync/ActivityLog.h"
 
 #include "platform/Files.h"
+#include "platform/Folders.h"
+#include "platform/MessageLoop.h"
+#include "platform/MonotonicClock.h"
 #include "support/ProgramFixture.h"
 
 #include <gmock/gmock.h>
@@ -13,6 +16,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -308,6 +315,143 @@ TEST_F(ActivityLogTest, AKilledRewriteLeavesTheOldOrTheNewLogNeverAMix) {
         const std::string now = Read(log_);
         ASSERT_TRUE(now == oldLog || now == newLog)
             << "attempt " << attempt << ": " << now.size() << " bytes";
+    }
+}
+
+TEST_F(ActivityLogTest, LinesAnotherInstanceWroteSinceStartUpAreKept) {
+    Write(log_, "mine\r\n");
+    LoadActivityLog(lines_, programDir_, settings_.LogFile, settings_.SilentMode);
+    // A second instance logs its run while this one waits, say on its result box.
+    Write(log_, "mine\r\ntheirs\r\n");
+    AppendLogEntry(lines_, programDir_, settings_, entry_);
+    EXPECT_EQ(Read(log_), "mine\r\ntheirs\r\n" + NewLine);
+    EXPECT_EQ(lines_.Count(), 3u);
+}
+
+TEST_F(ActivityLogTest, ALogRemovedSinceStartUpStartsAgainWithTheRunsLine) {
+    Write(log_, "old\r\n");
+    LoadActivityLog(lines_, programDir_, settings_.LogFile, settings_.SilentMode);
+    std::filesystem::remove(log_);
+    AppendLogEntry(lines_, programDir_, settings_, entry_);
+    EXPECT_EQ(Read(log_), NewLine);
+}
+
+TEST_F(ActivityLogTest, ALogMadeUnreadableSinceStartUpIsReportedAndKept) {
+    LoadActivityLog(lines_, programDir_, settings_.LogFile, settings_.SilentMode);
+    std::filesystem::create_symlink("/proc/self/mem", log_);
+    AppendLogEntry(lines_, programDir_, settings_, entry_);
+    EXPECT_TRUE(std::filesystem::is_symlink(log_));
+    ASSERT_EQ(tk::fake::Dialogs().size(), 1u);
+    EXPECT_EQ(tk::fake::Dialogs()[0].text, "Impossible d'ouvrir le fichier " + log_.string());
+    ASSERT_EQ(tk::fake::Diagnostics().size(), 1u);
+    EXPECT_EQ(tk::fake::Diagnostics()[0],
+              "pendulix: journal d'activité: Impossible d'ouvrir le fichier " + log_.string() +
+                  " [ouverture du fichier, code " + std::to_string(ELOOP) + "]");
+}
+
+// The lock another instance holds: waited for in the message loop, at most LogLockWait.
+TEST_F(ActivityLogTest, TheLogStageWaitsForAnotherInstancesLock) {
+    const struct {
+        const char* name;
+        std::optional<std::chrono::milliseconds> releasedAfter; // never when empty
+        bool traced;
+    } cases[] = {
+        {"ReleasedSoon", std::chrono::milliseconds(1200), false},
+        {"HeldPastTheBound", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tk::fake::Reset();
+        tk::fake::DriveMonotonicClock();
+        Write(log_, "old\r\n");
+        lines_.Clear();
+        tk::TFolder other = tk::TFolder::OfFile(log_.string(), false);
+        ASSERT_EQ(other.TryLock("Pendulix.log"), tk::TFolder::TLock::Held);
+        std::optional<std::string> seenByTheOther;
+        if (c.releasedAfter)
+            tk::StartTimer(static_cast<unsigned>(c.releasedAfter->count()), [&] {
+                seenByTheOther = Read(log_);
+                other.Unlock();
+            });
+        const auto began = tk::MonotonicClock::now();
+        LoadAndAppend();
+        const auto waited = tk::MonotonicClock::now() - began;
+        EXPECT_EQ(Read(log_), "old\r\n" + NewLine);
+        if (c.releasedAfter) {
+            EXPECT_EQ(seenByTheOther, "old\r\n") << "written while the other held the lock";
+            EXPECT_GE(waited, *c.releasedAfter);
+            EXPECT_LT(waited, *c.releasedAfter + 2 * LogLockRetry);
+        } else {
+            EXPECT_GE(waited, LogLockWait);
+            EXPECT_LT(waited, LogLockWait + 2 * LogLockRetry);
+        }
+        EXPECT_EQ(tk::fake::Diagnostics().size(), c.traced ? 1u : 0u);
+        EXPECT_TRUE(tk::fake::Dialogs().empty());
+        EXPECT_NE(
+            std::count(tk::fake::Journal().begin(), tk::fake::Journal().end(), "ProcessMessages"),
+            0)
+            << "the window was not kept drawn";
+        // The lock is let go after the log stage: the other can take it again.
+        EXPECT_EQ(other.TryLock("Pendulix.log"), tk::TFolder::TLock::Held);
+        other.Unlock();
+    }
+}
+
+TEST_F(ActivityLogTest, TheFolderOpenedAtStartUpIsTheOneWritten) {
+    const auto state = Dir() / "state";
+    std::filesystem::create_directory(state);
+    std::filesystem::create_directory(Dir() / "root-only");
+    programDir_ = state.string() + "/";
+    LoadActivityLog(lines_, programDir_, settings_.LogFile, settings_.SilentMode);
+    // While the run waits, the folder is swapped for a link to a folder only root may write.
+    std::filesystem::rename(state, Dir() / "moved");
+    std::filesystem::create_directory_symlink(Dir() / "root-only", state);
+    AppendLogEntry(lines_, programDir_, settings_, entry_);
+    EXPECT_EQ(Read(Dir() / "moved" / "Pendulix.log"), NewLine);
+    EXPECT_TRUE(std::filesystem::is_empty(Dir() / "root-only"));
+    EXPECT_TRUE(tk::fake::Dialogs().empty());
+}
+
+// A folder the log must not be kept in: logging off from start-up, with the unreadable log's
+// text and a diagnostics line saying why; nothing is made or written there.
+TEST_F(ActivityLogTest, AFolderRefusedAtStartUpTurnsLoggingOff) {
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path& dir)> make;
+        const char* folder; // the log's, under Dir()
+        std::string diagnostic;
+    } cases[] = {
+        {"WritableByOthers",
+         [](const auto& d) {
+             std::filesystem::create_directory(d / "shared");
+             std::filesystem::permissions(d / "shared", std::filesystem::perms::all);
+         },
+         "shared", "[dossier modifiable par d'autres]"},
+        {"ALinkInThePath",
+         [](const auto& d) {
+             std::filesystem::create_directories(d / "real" / "pendulix");
+             std::filesystem::create_directory_symlink(d / "real", d / "state");
+         },
+         "state/pendulix", "[lien dans le chemin, code " + std::to_string(ELOOP) + "]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tk::fake::Reset();
+        settings_.LogFile = true;
+        lines_.Clear();
+        c.make(Dir());
+        programDir_ = (Dir() / c.folder).string() + "/";
+        LoadAndAppend();
+        EXPECT_FALSE(settings_.LogFile);
+        ASSERT_EQ(tk::fake::Dialogs().size(), 1u);
+        EXPECT_EQ(tk::fake::Dialogs()[0].text,
+                  "Impossible d'ouvrir le fichier " + programDir_ + "Pendulix.log");
+        ASSERT_EQ(tk::fake::Diagnostics().size(), 1u);
+        EXPECT_THAT(tk::fake::Diagnostics()[0],
+                    testing::StartsWith("pendulix: journal d'activité, journalisation arrêtée: "
+                                        "Impossible d'ouvrir le fichier "));
+        EXPECT_THAT(tk::fake::Diagnostics()[0], testing::EndsWith(c.diagnostic));
+        EXPECT_FALSE(std::filesystem::exists(Dir() / c.folder / "Pendulix.log"));
     }
 }
 
