@@ -42,10 +42,17 @@ class Case:
     place: str  # "beside" the program, "environment" (Qt's variables), else the qt.conf's name
     platform: str  # QT_QPA_PLATFORM
     silent: bool = False  # a whole unattended run against the time server, else the window
+    folder_end: str = ""  # how the program folder's name ends
 
 
-CASES = [Case(f"{place}, {platform}{', silent run' if silent else ''}", place, platform, silent)
-         for place in ("beside", "qt.conf", "qt6.conf", "environment")
+# A folder name that a ':'-separated path list would cut in two.
+SPLIT_NAME = " outils: heure"
+CASES = [Case(f"{place}, {platform}{', silent run' if silent else ''}{where}", place, platform,
+              silent, end)
+         for where, end, places in (("", "", ("beside", "qt.conf", "qt6.conf", "environment")),
+                                    (f", folder named '...{SPLIT_NAME}'", SPLIT_NAME,
+                                     ("beside", "environment")))
+         for place in places
          for platform, silent in (("offscreen", False), ("xcb", False), ("offscreen", True))]
 
 
@@ -69,7 +76,8 @@ def plant(program, place, elsewhere):
 
 
 def run_case(case):
-    with ProgramDir(settings=UNATTENDED if case.silent else INTERACTIVE) as program, \
+    with ProgramDir(settings=UNATTENDED if case.silent else INTERACTIVE,
+                    name_end=case.folder_end) as program, \
             tempfile.TemporaryDirectory(prefix="pendulix-planted.") as scratch:
         scratch = Path(scratch)
         planted_env = plant(program, case.place, scratch / "elsewhere")
