@@ -53,7 +53,7 @@ bool InternetCanHangUp() {
 
 bool InternetAutodialHangup(std::uint32_t /*reserved*/) {
     // As WinInet's: nothing to close is no failure.
-    return !qt::NetworkManagerCanClose() || qt::NetworkManagerClose();
+    return qt::NetworkManagerClose().value_or(true);
 }
 
 } // namespace tk
