@@ -8,7 +8,9 @@ imageformats/, iconengines/, ...) and reads a qt.conf or qt6.conf there, whose [
 Qt's whole plugin folder. Each case lays a marker plugin (marker_plugin/, built for every
 plugin folder, PENDULIX_PLANTED) beside a copy of the program, or in a folder named by such a
 qt.conf, or in one that QT_PLUGIN_PATH and QT_QPA_PLATFORM_PLUGIN_PATH name (sudo keeps
-them with -E), and runs it: the run still works, and no plugin writes its marker.
+them with -E), and runs it: the run still works, and no plugin writes its marker. The folder
+cases are run again from a folder whose name holds ':' (which a path list such as
+QT_PLUGIN_PATH splits on): the program must run there as anywhere else.
 
 Without the guard, Qt 6.4 loads from beside the program the planted theme plugin at start (a
 theme name Qt tries and does not install), the accessibility bridge (offscreen), and the icon

@@ -71,8 +71,8 @@ def run_case(case):
             env["AT_SPI_BUS_ADDRESS"] = f"unixexec:path={accessibility}"
             result = program.run(timeout=BOUND, env=env, network=Network(ANSWERING),
                                  system_bus=Address(f"unixexec:path={system}"))
-            check(not ran.exists(), f"a bus address ran a program: {ran.read_text()!r}"
-                  if ran.exists() else "", result)
+            ran_text = ran.read_text() if ran.exists() else ""
+            check(not ran.exists(), f"a bus address ran a program: {ran_text!r}", result)
         else:
             with SystemBus() as bus:
                 check(bus.address.startswith("unix:path=/") and "," not in bus.address,
