@@ -44,11 +44,11 @@ QApplication* MakeApplication() {
     // Qt loads plugins from its installed folder only: an elevated run must not load code put
     // in the program's folder or in one its environment names. The paths come from the qt.conf
     // built in (so none beside the program is read), and the list set here replaces the one
-    // Qt would make. But Qt adds the program's own folder back while it makes the
-    // application, before it loads any plugin, unless that folder was in the list being
-    // replaced, and only QT_PLUGIN_PATH can put it there. Its value is a ':'-separated list, so
-    // it names the folder through an open descriptor (/proc/self/fd/N, which Qt resolves to the
-    // folder's real path), whatever characters the folder's name holds.
+    // Qt makes. Making the application, Qt then adds the program's own folder to that list,
+    // before it loads any plugin, unless the folder was in the list being replaced; only
+    // QT_PLUGIN_PATH can put it there. That variable is a ':'-separated list, so the folder is
+    // named through an open descriptor (/proc/self/fd/N, which Qt resolves to the folder's real
+    // path), whatever characters its name holds.
     LoadResources();
     qunsetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
     const QString plugins = QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath)).canonicalPath();
@@ -57,7 +57,11 @@ QApplication* MakeApplication() {
     const int folderFd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0)
         qFatal("pendulix: cannot open the program's folder (errno %d)", errno);
-    qputenv("QT_PLUGIN_PATH", "/proc/self/fd/" + QByteArray::number(folderFd));
+    const QByteArray named = "/proc/self/fd/" + QByteArray::number(folderFd);
+    // Checked before any plugin can load: Qt drops the folder only if it reads the same path.
+    if (QFile::encodeName(QDir(QFile::decodeName(named)).canonicalPath()) != folder)
+        qFatal("pendulix: the program's folder cannot be kept out of Qt's plugin search");
+    qputenv("QT_PLUGIN_PATH", named);
     QCoreApplication::setLibraryPaths({plugins});
     auto* application = new QApplication(argc, argv);
     qunsetenv("QT_PLUGIN_PATH");
