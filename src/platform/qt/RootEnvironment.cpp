@@ -7,8 +7,8 @@ namespace tk::qt {
 
 namespace {
 
-// Taken as they are: where to draw, and the user's time zone.
-constexpr std::string_view kAsGiven[] = {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "TZ"};
+// Taken as they are: where to draw.
+constexpr std::string_view kAsGiven[] = {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY"};
 // Taken unless they name a file: the C library reads a locale from any path given here.
 constexpr std::string_view kLanguage[] = {"LANG", "LANGUAGE"};
 // Platforms from Qt's own plugin folder; their options (after ':') could name files.
@@ -36,9 +36,19 @@ bool PlainUnixPath(std::string_view address) {
     return true;
 }
 
+// A zone by its rules or its name under the system's zone folder: the C library reads a zone
+// file from any absolute path, or one a ".." leads out of that folder to.
+bool ZoneOfTheSystem(std::string_view zone) {
+    if (!zone.empty() && zone.front() == ':')
+        zone.remove_prefix(1);
+    return (zone.empty() || zone.front() != '/') && zone.find("..") == std::string_view::npos;
+}
+
 bool Kept(std::string_view name, std::string_view value) {
     if (OneOf(name, kAsGiven))
         return true;
+    if (name == "TZ")
+        return ZoneOfTheSystem(value);
     if (OneOf(name, kLanguage) || name.substr(0, 3) == "LC_")
         return value.find('/') == std::string_view::npos;
     if (name == "DBUS_SYSTEM_BUS_ADDRESS")
