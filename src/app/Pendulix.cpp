@@ -10,8 +10,10 @@
 #include <exception>
 
 int main() {
-    // Before any library reads its environment: with privileges raised by the program file,
-    // that environment is another user's to choose.
+    // Before the toolkit starts, which loads code its environment names: with privileges
+    // raised by the program file, that environment is another user's to choose. (The Linux
+    // backend has already checked, and cleaned a root run's environment, before any library's
+    // initialiser: platform/Startup.h.)
     if (const char* refusal = tk::RaisedPrivilegeRefusal()) {
         std::fputs(refusal, stderr);
         return 1;

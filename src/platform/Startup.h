@@ -1,4 +1,4 @@
-// What the program checks first thing in main, before any library is initialised.
+// What the program checks before anything else: the start-up guard.
 #pragma once
 
 namespace tk {
@@ -7,6 +7,9 @@ namespace tk {
 // privileges its user does not have (Linux: file capabilities, set-user-ID or set-group-ID,
 // which the kernel marks AT_SECURE). A GUI toolkit loads code named by its environment, so it
 // must never run with them. nullptr when the start is sound, and always on Windows.
+// Linux makes the same check earlier, before any shared library's initialiser, and ends the
+// process there; it also cuts a root run's environment down to what such a run may take from
+// its caller (platform/qt/RootEnvironment.h). main's call is where the other systems check.
 const char* RaisedPrivilegeRefusal();
 
 } // namespace tk

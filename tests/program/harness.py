@@ -138,14 +138,16 @@ class Result:
 class ProgramDir:
     """A temporary folder with a copy of the program file; removed on exit."""
 
-    def __init__(self, program=None, settings=None, log=None):
+    def __init__(self, program=None, settings=None, log=None, name_end=""):
+        """`name_end` ends the folder's name (e.g. characters a path list would split on)."""
         self.program_source = Path(program) if program else program_file()
+        self.name_end = name_end
         self.settings = settings
         self.initial_log = log
         self.path = None
 
     def __enter__(self):
-        self.path = Path(tempfile.mkdtemp(prefix="pendulix-program."))
+        self.path = Path(tempfile.mkdtemp(prefix="pendulix-program.", suffix=self.name_end))
         self.program = self.path / self.program_source.name
         shutil.copy2(self.program_source, self.program)
         if self.settings is not None:
@@ -386,7 +388,8 @@ class SystemBus:
             err = self.daemon.stderr.read().decode(errors="replace")
             self.__exit__()
             raise HarnessError(f"dbus-daemon did not start: {err.strip()}")
-        self.address = line
+        # Without the ",guid=..." the daemon adds: the plain form a root run accepts.
+        self.address = line.split(",guid=")[0]
         return self
 
     def __exit__(self, *exc):

@@ -8,7 +8,9 @@ imageformats/, iconengines/, ...) and reads a qt.conf or qt6.conf there, whose [
 Qt's whole plugin folder. Each case lays a marker plugin (marker_plugin/, built for every
 plugin folder, PENDULIX_PLANTED) beside a copy of the program, or in a folder named by such a
 qt.conf, or in one that QT_PLUGIN_PATH and QT_QPA_PLATFORM_PLUGIN_PATH name (sudo keeps
-them with -E), and runs it: the run still works, and no plugin writes its marker.
+them with -E), and runs it: the run still works, and no plugin writes its marker. The folder
+cases are run again from a folder whose name holds ':' (which a path list such as
+QT_PLUGIN_PATH splits on): the program must run there as anywhere else.
 
 Without the guard, Qt 6.4 loads from beside the program the planted theme plugin at start (a
 theme name Qt tries and does not install), the accessibility bridge (offscreen), and the icon
@@ -42,10 +44,17 @@ class Case:
     place: str  # "beside" the program, "environment" (Qt's variables), else the qt.conf's name
     platform: str  # QT_QPA_PLATFORM
     silent: bool = False  # a whole unattended run against the time server, else the window
+    folder_end: str = ""  # how the program folder's name ends
 
 
-CASES = [Case(f"{place}, {platform}{', silent run' if silent else ''}", place, platform, silent)
-         for place in ("beside", "qt.conf", "qt6.conf", "environment")
+# A folder name that a ':'-separated path list would cut in two.
+SPLIT_NAME = " outils: heure"
+CASES = [Case(f"{place}, {platform}{', silent run' if silent else ''}{where}", place, platform,
+              silent, end)
+         for where, end, places in (("", "", ("beside", "qt.conf", "qt6.conf", "environment")),
+                                    (f", folder named '...{SPLIT_NAME}'", SPLIT_NAME,
+                                     ("beside", "environment")))
+         for place in places
          for platform, silent in (("offscreen", False), ("xcb", False), ("offscreen", True))]
 
 
@@ -69,7 +78,8 @@ def plant(program, place, elsewhere):
 
 
 def run_case(case):
-    with ProgramDir(settings=UNATTENDED if case.silent else INTERACTIVE) as program, \
+    with ProgramDir(settings=UNATTENDED if case.silent else INTERACTIVE,
+                    name_end=case.folder_end) as program, \
             tempfile.TemporaryDirectory(prefix="pendulix-planted.") as scratch:
         scratch = Path(scratch)
         planted_env = plant(program, case.place, scratch / "elsewhere")

@@ -10,7 +10,9 @@ owner, dbus-launch starts a session dbus-daemon as root that outlives the progra
 
 Each case runs the program as root (the sandbox's uid 0) on the sandbox's X display, with a
 fresh HOME, and checks that its window shows, that the named program never ran and that no
-session bus was started (dbus-launch records one under $HOME/.dbus).
+session bus was started: none recorded under that HOME's .dbus (where dbus-launch records
+one), and no session dbus-daemon or dbus-launch left running in the sandbox (a root run keeps
+no HOME, and the bus outlives the program).
 """
 import ctypes
 import os
@@ -27,6 +29,7 @@ import harness
 from harness import ProgramDir, check
 
 WINDOW_BOUND = 15  # seconds for the window to show
+OWNER_BOUND = 10  # seconds for the X server to give the selection
 SHOWN_FOR = 2  # seconds the window stays up before the run is stopped
 INTERACTIVE = {"AutoConnect": 0, "AutoSynchro": 0, "AskDisconnect": 1, "AutoDisconnect": 0,
                "SilentMode": 0, "LogFile": 0, "CorrigeDate": 0}
@@ -44,8 +47,9 @@ CASES = [Case("an X client names a program as the bus", True),
          Case("no bus named anywhere", False)]
 
 
-def name_bus_on_display(address, stop):
-    """Owns root's autolaunch selection on the display and names `address`, until `stop`."""
+def name_bus_on_display(address, owned, stop):
+    """Owns root's autolaunch selection on the display and names `address`, sets `owned` once
+    the X server has taken that, and holds it until `stop`."""
     x11 = ctypes.CDLL("libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XDefaultRootWindow.restype = ctypes.c_ulong
@@ -61,7 +65,9 @@ def name_bus_on_display(address, stop):
     x11.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
                                     ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
                                     ctypes.c_void_p, ctypes.c_int]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XGetSelectionOwner.restype = ctypes.c_ulong
+    x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
     display = x11.XOpenDisplay(None)
     if not display:
@@ -78,9 +84,25 @@ def name_bus_on_display(address, stop):
     x11.XChangeProperty(display, window, x11.XInternAtom(display, b"_DBUS_SESSION_BUS_PID", 0),
                         XA_CARDINAL, 32, 0, pid, 1)
     x11.XSetSelectionOwner(display, selection, window, 0)
-    x11.XFlush(display)
+    x11.XSync(display, 0)
+    if x11.XGetSelectionOwner(display, selection) == window:
+        owned.set()
     stop.wait()
     x11.XCloseDisplay(display)
+
+
+def session_buses():
+    """The session buses and their launchers running in this sandbox (its own PID space)."""
+    found = []
+    for entry in Path("/proc").iterdir():
+        try:
+            command = (entry / "cmdline").read_bytes().split(b"\0")
+        except (OSError, ValueError):
+            continue
+        name = os.path.basename(command[0]).decode(errors="replace")
+        if name == "dbus-launch" or (name == "dbus-daemon" and b"--session" in command):
+            found.append(b" ".join(command).decode(errors="replace").strip())
+    return found
 
 
 def machine_id():
@@ -101,13 +123,16 @@ def run_case(case):
         intruder = scratch / "intruder"
         intruder.write_text(f"#!/bin/sh\nid -u > {ran}\n")
         intruder.chmod(0o755)
-        stop = threading.Event()
+        stop, owned = threading.Event(), threading.Event()
         owner = None
         if case.x_owner:
             owner = threading.Thread(target=name_bus_on_display,
-                                     args=(f"unixexec:path={intruder}", stop))
+                                     args=(f"unixexec:path={intruder}", owned, stop))
             owner.start()
-            time.sleep(0.5)
+            if not owned.wait(OWNER_BOUND):
+                stop.set()
+                owner.join()
+                raise harness.HarnessError("the selection could not be owned")
         # What sudo leaves: no session bus address, the display kept, root's own HOME.
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": str(home),
                "DISPLAY": os.environ["DISPLAY"], "QT_QPA_PLATFORM": "xcb"}
@@ -130,6 +155,10 @@ def run_case(case):
         check(shown["window"] and shown["running"], "the window did not show and stay", result)
         check(not ran.exists(), "the program named by the X display ran", result)
         check(not (home / ".dbus").exists(), "a session bus was started for root", result)
+        # A root run keeps no HOME: dbus-launch would record its bus in root's own home, so
+        # what shows is the bus itself, which outlives the program.
+        started = session_buses()
+        check(not started, f"a session bus was started for root: {started}", result)
         return result
 
 

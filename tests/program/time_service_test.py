@@ -16,9 +16,11 @@ mistaken for this one's.
 import os
 import subprocess
 import sys
+import tempfile
 import time
 from contextlib import ExitStack
 from dataclasses import dataclass
+from pathlib import Path
 
 import harness
 from harness import DAYTIME_PORT, TIME_PORT, ProgramDir, SystemBus, TimeServer, check
@@ -26,6 +28,7 @@ from harness import DAYTIME_PORT, TIME_PORT, ProgramDir, SystemBus, TimeServer, 
 AHEAD = 7200  # seconds the server's clock is ahead of the machine's
 BOUND = 60  # seconds for one run; the slow answer takes SLOW of them
 SLOW = 27  # beyond the 25 s that D-Bus gives an answer by default
+DRAW_BOUND = 10  # seconds for a window to be drawn
 SETTINGS = {"AutoSynchro": 1, "AskDisconnect": 0, "LogFile": 1}
 DONE = "La correction a été faite."
 NO_RIGHTS = "La correction a été refusée par le système (droits d'administrateur requis)."
@@ -59,7 +62,7 @@ CASES = [
     Case("no timedated on the bus: refused", "empty", None, NO_RIGHTS),
     Case("no system bus: refused", "none", None, NO_RIGHTS),
     Case(f"answer after {SLOW} s: the window is redrawn meanwhile, then accepted", "timedated",
-         f"time.sleep({SLOW})", DONE, slow=True),
+         f"open(ASKED, 'w').close(); time.sleep({SLOW})", DONE, slow=True),
 ]
 
 
@@ -75,14 +78,26 @@ def pixels(window):
     return size, picture
 
 
+def settled(window, like=None, seconds=DRAW_BOUND):
+    """The window's picture once drawn: two photographs alike and not of one colour (or, with
+    `like`, once equal to it). The last photograph at the bound."""
+    deadline = time.monotonic() + seconds
+    last = pixels(window)
+    while time.monotonic() < deadline:
+        current = pixels(window)
+        if current == (like or last) and len(set(current[1])) > 1:
+            return current
+        last = current
+    return last
+
+
 def photograph_box(process, seconds):
     """Waits for a result box, photographs it and closes it: (caption, picture) or None."""
     box = harness.wait_for_window("^(Information|Erreur)$", process, seconds)
     if box is None:
         return None
-    time.sleep(0.5)  # drawn
     caption = xdotool("getwindowname", box).stdout.strip()
-    picture = pixels(box)
+    picture = settled(box)
     xdotool("key", "Return")
     return caption, picture
 
@@ -105,25 +120,34 @@ def expected_box(kind, text):
 class Driver:
     """Works the program's windows on this sandbox's display while it runs."""
 
-    def __init__(self, case):
+    def __init__(self, case, asked):
         self.case = case
+        self.asked_file = asked
         self.box = None  # (caption, picture)
         self.redrawn = None  # (window before, window after it was hidden and shown again)
+
+    def asked(self, process):
+        """Waits until the program has asked timedated (its answer is then SLOW s away): the
+        stand-in's SetTime makes a file first (the mock, asleep, answers nothing else)."""
+        deadline = time.monotonic() + BOUND
+        while time.monotonic() < deadline and process.poll() is None:
+            if self.asked_file.exists():
+                return True
+            time.sleep(0.1)
+        return False
 
     def __call__(self, process):
         if self.case.slow:
             main = harness.wait_for_window("^Pendulix$", process, 20)
-            if main is not None:
-                time.sleep(2)  # well inside the slow answer
-                before = pixels(main)
+            if main is not None and self.asked(process):
+                before = settled(main)
                 xdotool("windowunmap", "--sync", main)
                 xdotool("windowmap", "--sync", main)
-                time.sleep(1)
-                self.redrawn = (before, pixels(main))
+                self.redrawn = (before, settled(main, like=before))
         self.box = photograph_box(process, BOUND - 5)
 
 
-def start_bus(stack, case):
+def start_bus(stack, case, asked):
     if case.bus == "none":
         return None, None
     bus = stack.enter_context(SystemBus())
@@ -131,7 +155,7 @@ def start_bus(stack, case):
         return bus, None
     timedate = bus.mock("timedated")
     if case.set_time is not None:
-        timedate.add_method("SetTime", "xbb", "", case.set_time)
+        timedate.add_method("SetTime", "xbb", "", case.set_time.replace("ASKED", repr(str(asked))))
     return bus, timedate
 
 
@@ -139,9 +163,11 @@ def run_case(case):
     with ExitStack() as stack:
         stack.enter_context(TimeServer({TIME_PORT: f"now:{AHEAD}",
                                         DAYTIME_PORT: f"daytime-now:{AHEAD}"}))
-        bus, timedate = start_bus(stack, case)
+        asked = Path(stack.enter_context(tempfile.TemporaryDirectory(prefix="pendulix-asked."))) \
+            / "asked"
+        bus, timedate = start_bus(stack, case, asked)
         program = stack.enter_context(ProgramDir(settings=SETTINGS))
-        driver = Driver(case)
+        driver = Driver(case, asked)
         env = {**os.environ, "QT_QPA_PLATFORM": "xcb"}
         result = program.run(timeout=BOUND, env=env, prefix=harness.WITHOUT_CLOCK_RIGHT,
                              system_bus=bus, while_running=driver)

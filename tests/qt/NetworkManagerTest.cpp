@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <ostream>
 
@@ -74,13 +75,19 @@ TEST_P(ProfileToActivate, AsNetworkManagerWouldByItself) {
 INSTANTIATE_TEST_SUITE_P(Table, ProfileToActivate, testing::ValuesIn(profileCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The tests run in the sandbox, where no system bus is reachable: today's rules.
-TEST(WithoutNetworkManager, NothingToCloseNorToBringUp) {
+// The tests run in the sandbox: no system bus is reachable, and its network is loopback alone
+// (no default route), so the rules without NetworkManager say offline.
+TEST(WithoutNetworkManager, OfflineNothingToCloseNorToBringUp) {
     ASSERT_EQ(std::getenv("DBUS_SYSTEM_BUS_ADDRESS"), nullptr) << "a system bus is given";
     EXPECT_FALSE(tk::qt::NetworkManagerConnected().has_value());
+    std::uint32_t flags = 0;
+    EXPECT_FALSE(tk::InternetGetConnectedState(flags, 0))
+        << "connected: run in scripts/sandbox without --online";
+    EXPECT_EQ(flags, 0x20u); // INTERNET_CONNECTION_OFFLINE
     EXPECT_FALSE(tk::InternetCanHangUp());
     EXPECT_TRUE(tk::InternetAutodialHangup(0));
     EXPECT_FALSE(tk::InternetAutodial(tk::INTERNET_AUTODIAL_FORCE_UNATTENDED, 0));
+    EXPECT_FALSE(tk::InternetAutodial(0, 0));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
-// The Linux clock: read in UTC, its setting refused in the sandbox, dial-up stand-ins, and
-// local time by the C library's zone rules across a daylight-saving change.
+// The Linux clock: read in UTC, and local time by the C library's zone rules across a
+// daylight-saving change. (Its setting is the program tests' to show: only the sandbox's
+// kernel can be trusted to refuse it.)
 #include "platform/SystemTime.h"
-#include "platform/DialUp.h"
 
 #include <gtest/gtest.h>
 
@@ -25,14 +25,6 @@ TEST(QtClock, ReadsTheSystemClockInUtc) {
     EXPECT_LE(before, read);
     EXPECT_GE(after, read);
     EXPECT_EQ(now.wDayOfWeek, weekday{floor<days>(read)}.c_encoding());
-}
-
-TEST(QtDialUp, DialsNeverAndHangsUpHarmlessly) {
-    EXPECT_FALSE(tk::InternetAutodial(tk::INTERNET_AUTODIAL_FORCE_UNATTENDED, 0));
-    EXPECT_TRUE(tk::InternetAutodialHangup(0));
-    std::uint32_t flags = 0;
-    const bool connected = tk::InternetGetConnectedState(flags, 0);
-    EXPECT_EQ(flags, connected ? 0x02u : 0x20u);
 }
 
 class ZoneRules : public testing::Test {

@@ -4,6 +4,7 @@
 
 #include "platform/DateTime.h"
 #include "platform/StdCtrls.h"
+#include "platform/qt/MessageLoop.h"
 #include "platform/qt/Runtime.h"
 #include "platform/qt/Widgets.h"
 

@@ -7,7 +7,7 @@
 #include "platform/portable/RunGuarded.h"
 #include "platform/posix/Connecting.h"
 #include "platform/posix/SocketNotifications.h"
-#include "platform/qt/Runtime.h"
+#include "platform/qt/MessageLoop.h"
 
 #include <QObject>
 #include <QSocketNotifier>

@@ -1,23 +1,23 @@
-// NetworkManager over Qt's D-Bus module. Every call is bounded; NetworkManager not running (or
-// no system bus) is an answer, not a failure.
+// NetworkManager over Qt's D-Bus module, each call asynchronous and awaited in the toolkit's
+// message loop; NetworkManager not running (or no system bus) is an answer, not a failure.
 #include "platform/qt/NetworkManager.h"
 
-#include "platform/qt/Runtime.h"
+#include "platform/MessageLoop.h"
+#include "platform/Psock.h"
+#include "platform/Trace.h"
+#include "platform/qt/DBusWait.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QDBusReply>
 #include <QDBusVariant>
-#include <QEventLoop>
 #include <QObject>
-#include <QTimer>
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <tuple>
 
 namespace tk::qt {
@@ -32,39 +32,51 @@ const QString kProfileInterface =
     QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection");
 const QString kActiveInterface = QStringLiteral("org.freedesktop.NetworkManager.Connection.Active");
 const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
-// A local service answers at once; this only bounds a stuck one.
-constexpr int kCallBoundMs = 5000;
 
 using ProfileSettings = QMap<QString, QVariantMap>;
 
-std::optional<QDBusConnection> ManagerBus() {
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected() || bus.interface() == nullptr)
-        return std::nullopt;
-    const QDBusReply<bool> running = bus.interface()->isServiceRegistered(kService);
-    if (!running.isValid() || !running.value())
-        return std::nullopt;
-    return bus;
+QDBusPendingCall Start(const QDBusConnection& bus, const QString& service, const QString& path,
+                       const QString& interface, const QString& method,
+                       const QList<QVariant>& arguments = {}) {
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
+    call.setArguments(arguments);
+    return bus.asyncCall(call, kNetworkManagerCallBoundMs);
 }
 
 QDBusMessage Call(const QDBusConnection& bus, const QString& path, const QString& interface,
                   const QString& method, const QList<QVariant>& arguments = {}) {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, path, interface, method);
-    call.setArguments(arguments);
-    return bus.call(call, QDBus::Block, kCallBoundMs);
+    return AwaitAnswer(Start(bus, kService, path, interface, method, arguments));
+}
+
+// The system bus when NetworkManager has its name there (asked of the bus, bounded as the
+// other calls).
+std::optional<QDBusConnection> ManagerBus() {
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected())
+        return std::nullopt;
+    const QDBusMessage owned = AwaitAnswer(
+        Start(bus, QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+              QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"), {kService}));
+    if (owned.type() != QDBusMessage::ReplyMessage || owned.arguments().isEmpty() ||
+        !owned.arguments().constFirst().toBool())
+        return std::nullopt;
+    return bus;
 }
 
 bool Answered(const QDBusMessage& reply) {
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
 }
 
-std::optional<QVariant> Property(const QDBusConnection& bus, const QString& path,
-                                 const QString& interface, const QString& name) {
-    const QDBusMessage reply =
-        Call(bus, path, kPropertiesInterface, QStringLiteral("Get"), {interface, name});
+// A property's value from the answer to Properties.Get.
+std::optional<QVariant> Value(const QDBusMessage& reply) {
     if (!Answered(reply))
         return std::nullopt;
     return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant();
+}
+
+std::optional<QVariant> Property(const QDBusConnection& bus, const QString& path,
+                                 const QString& interface, const QString& name) {
+    return Value(Call(bus, path, kPropertiesInterface, QStringLiteral("Get"), {interface, name}));
 }
 
 std::optional<bool> Connected(const QDBusConnection& bus) {
@@ -82,8 +94,13 @@ QString ClosablePrimary(const QDBusConnection& bus) {
     const QString path = qvariant_cast<QDBusObjectPath>(*primary).path();
     if (path.isEmpty() || path == QStringLiteral("/"))
         return {};
-    const auto type = Property(bus, path, kActiveInterface, QStringLiteral("Type"));
-    const auto metered = Property(bus, kManagerPath, kService, QStringLiteral("Metered"));
+    const auto answers =
+        AwaitAnswers({Start(bus, kService, path, kPropertiesInterface, QStringLiteral("Get"),
+                            {kActiveInterface, QStringLiteral("Type")}),
+                      Start(bus, kService, kManagerPath, kPropertiesInterface,
+                            QStringLiteral("Get"), {kService, QStringLiteral("Metered")})});
+    const auto type = Value(answers[0]);
+    const auto metered = Value(answers[1]);
     const bool worth = WorthClosing(type ? type->toString().toStdString() : std::string(),
                                     metered ? metered->toUInt() : 0);
     return worth ? path : QString();
@@ -98,9 +115,15 @@ std::vector<TProfile> Profiles(const QDBusConnection& bus) {
     if (!Answered(list))
         return profiles;
     const auto paths = qdbus_cast<QList<QDBusObjectPath>>(list.arguments().constFirst());
-    for (const QDBusObjectPath& path : paths) {
-        const QDBusMessage reply =
-            Call(bus, path.path(), kProfileInterface, QStringLiteral("GetSettings"));
+    // All asked at once: one wait, not one per profile.
+    std::vector<QDBusPendingCall> calls;
+    for (const QDBusObjectPath& path : paths)
+        calls.push_back(
+            Start(bus, kService, path.path(), kProfileInterface, QStringLiteral("GetSettings")));
+    const std::vector<QDBusMessage> answers = AwaitAnswers(calls);
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        const QDBusObjectPath& path = paths[static_cast<qsizetype>(i)];
+        const QDBusMessage& reply = answers[i];
         if (!Answered(reply))
             continue;
         const QVariantMap connection = qdbus_cast<ProfileSettings>(reply.arguments().constFirst())
@@ -115,21 +138,14 @@ std::vector<TProfile> Profiles(const QDBusConnection& bus) {
     return profiles;
 }
 
-// Ends its loop once NetworkManager reports global connectivity.
-class ConnectivityWait : public QObject {
+// Notes that NetworkManager's state may have changed; the waiting side asks it again.
+class StateChanges : public QObject {
     Q_OBJECT
 public:
-    explicit ConnectivityWait(const QDBusConnection& bus) : bus_(bus) {}
-    QEventLoop loop;
+    bool changed = false;
 
 public slots:
-    void Recheck() {
-        if (Connected(bus_).value_or(false))
-            loop.quit();
-    }
-
-private:
-    QDBusConnection bus_;
+    void Changed() { changed = true; }
 };
 
 } // namespace
@@ -165,13 +181,13 @@ bool NetworkManagerCanClose() {
     return bus && !ClosablePrimary(*bus).isEmpty();
 }
 
-bool NetworkManagerClose() {
+std::optional<bool> NetworkManagerClose() {
     const auto bus = ManagerBus();
     if (!bus)
-        return false;
+        return std::nullopt;
     const QString primary = ClosablePrimary(*bus);
     if (primary.isEmpty())
-        return false;
+        return std::nullopt;
     const QDBusMessage reply =
         Call(*bus, kManagerPath, kService, QStringLiteral("DeactivateConnection"),
              {QVariant::fromValue(QDBusObjectPath(primary))});
@@ -185,14 +201,16 @@ bool NetworkManagerActivate(int boundMs) {
     const std::string profile = ProfileToActivate(Profiles(*bus));
     if (profile.empty())
         return false;
-    TheApplication(); // the wait below runs the application's loop
-    ConnectivityWait wait(*bus);
+    StateChanges changes;
     // Any path: NetworkManager sends StateChanged from its manager object, some stand-ins
     // from their root.
-    bus->connect(kService, QString(), kService, QStringLiteral("StateChanged"), &wait,
-                 SLOT(Recheck()));
-    bus->connect(kService, kManagerPath, kPropertiesInterface, QStringLiteral("PropertiesChanged"),
-                 &wait, SLOT(Recheck()));
+    const bool stateWatched = bus->connect(
+        kService, QString(), kService, QStringLiteral("StateChanged"), &changes, SLOT(Changed()));
+    const bool propertiesWatched =
+        bus->connect(kService, kManagerPath, kPropertiesInterface,
+                     QStringLiteral("PropertiesChanged"), &changes, SLOT(Changed()));
+    if (!stateWatched || !propertiesWatched)
+        TraceFailure("NetworkManager", "changements d'état non suivis", "signal non connecté");
     const QDBusObjectPath none(QStringLiteral("/"));
     const QDBusMessage reply =
         Call(*bus, kManagerPath, kService, QStringLiteral("ActivateConnection"),
@@ -200,11 +218,21 @@ bool NetworkManagerActivate(int boundMs) {
               QVariant::fromValue(none), QVariant::fromValue(none)});
     if (reply.type() != QDBusMessage::ReplyMessage)
         return false;
-    if (!Connected(*bus).value_or(false)) {
-        QTimer::singleShot(boundMs, &wait.loop, &QEventLoop::quit);
-        wait.loop.exec();
+    bool connected = Connected(*bus).value_or(false);
+    bool timedOut = false;
+    const TimerId bound = StartTimer(static_cast<unsigned>(boundMs), [&] { timedOut = true; });
+    if (bound == 0) {
+        TraceFailure("NetworkManager", "Aucun timer", "connexion non attendue");
+        return connected;
     }
-    return Connected(*bus).value_or(false);
+    // Without a signal to follow, the state is asked once more at the bound.
+    while (!connected && !timedOut) {
+        changes.changed = false;
+        TPowersock::ProcessMessagesUntil([&] { return changes.changed || timedOut; });
+        connected = Connected(*bus).value_or(false);
+    }
+    StopTimer(bound);
+    return connected;
 }
 
 } // namespace tk::qt

@@ -30,6 +30,11 @@ struct TProfile {
 // then the most recently used. Empty when no profile auto-connects.
 std::string ProfileToActivate(const std::vector<TProfile>& profiles);
 
+// Each call to NetworkManager, or to the bus about it, is bounded by this; a local service
+// answers at once, so it only bounds a stuck one. The calls are waited on in the toolkit's
+// message loop (the window stays drawn).
+inline constexpr int kNetworkManagerCallBoundMs = 5000;
+
 // The answers below come from NetworkManager when it runs on the system bus; nullopt (or
 // false) when it does not, so the caller keeps its own rules.
 
@@ -37,10 +42,12 @@ std::string ProfileToActivate(const std::vector<TProfile>& profiles);
 std::optional<bool> NetworkManagerConnected();
 // True when the primary connection is WorthClosing.
 bool NetworkManagerCanClose();
-// Deactivates the primary connection when it is WorthClosing: true when that was done.
-bool NetworkManagerClose();
-// Activates ProfileToActivate and waits, at most `boundMs` milliseconds in the message loop,
-// for global connectivity: true when reached.
+// Deactivates the primary connection when it is WorthClosing, reading it once: true when that
+// was done, false when NetworkManager refused, nullopt when there was nothing to close.
+std::optional<bool> NetworkManagerClose();
+// Activates ProfileToActivate and waits, at most `boundMs` milliseconds in the message loop
+// (beyond the calls' own bounds), for global connectivity: true when reached. Without a timer
+// for the bound, it does not wait (and leaves a diagnostics line).
 bool NetworkManagerActivate(int boundMs);
 
 } // namespace tk::qt

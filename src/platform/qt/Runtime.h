@@ -18,9 +18,4 @@ bool Exiting();
 // run never pays for decoding it.
 void PrepareToShow();
 
-// MessageLoop.cpp: the loop's object, made once with the application.
-void StartLoop();
-// Notifiers of unwatched sockets are kept until no socket callback is running, then freed here.
-void FreeRetiredNotifiers();
-
 } // namespace tk::qt

@@ -1,12 +1,10 @@
 // Setting the clock through systemd-timedated, as the desktops' own date settings do.
 #include "platform/qt/TimeService.h"
 
+#include "platform/qt/DBusWait.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusPendingCall>
-#include <QDBusPendingCallWatcher>
-#include <QEventLoop>
-#include <QObject>
 
 #include <limits>
 
@@ -35,17 +33,12 @@ TClockSetting AskTimeService(std::chrono::microseconds correction) {
     call << static_cast<qint64>(correction.count()) << relative << interactive;
     call.setInteractiveAuthorizationAllowed(true);
 
-    QDBusPendingCallWatcher answer(bus.asyncCall(call, NoTimeLimit));
-    if (!answer.isFinished()) {
-        // The window goes on being drawn while polkit's password dialog is open.
-        QEventLoop wait;
-        QObject::connect(&answer, &QDBusPendingCallWatcher::finished, &wait, &QEventLoop::quit);
-        wait.exec();
-    }
-    if (!answer.isError())
+    // The window goes on being drawn while polkit's password dialog is open.
+    const QDBusMessage answer = AwaitAnswer(bus.asyncCall(call, NoTimeLimit));
+    if (answer.type() == QDBusMessage::ReplyMessage)
         return TClockSetting::Accepted;
-    return answer.error().name() == AutomaticSyncError ? TClockSetting::RefusedAutomaticSync
-                                                       : TClockSetting::Refused;
+    return answer.errorName() == AutomaticSyncError ? TClockSetting::RefusedAutomaticSync
+                                                    : TClockSetting::Refused;
 }
 
 } // namespace tk::qt
