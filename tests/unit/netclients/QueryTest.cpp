@@ -347,4 +347,15 @@ TEST_F(DaytimeOnTheTimeAddress, WhenThatAddressFailsTheDaytimeQueryFails) {
     EXPECT_EQ(DaytimeAddresses(), std::vector<std::string>{"192.0.2.2"});
 }
 
+// The run itself pins its Daytime client: the program's own two clients, one click.
+TEST_F(DaytimeOnTheTimeAddress, TheRunPinsItsDaytimeClient) {
+    tk::fake::ScriptServer("192.0.2.1", 13, Answers(0ms, "from .1\r\n"));
+    tk::fake::ScriptServer("192.0.2.2", 13, Answers(0ms, "from .2\r\n"));
+    WriteSettings("[config]\r\nCorrigeDate=1\r\nAutoSynchro=0\r\n");
+    TForm1& form = CreateForm();
+    form.NMTime1.Host = form.NMDayTime1.Host = Name;
+    form.Button1Click(&form.Button1);
+    EXPECT_EQ(DaytimeAddresses(), std::vector<std::string>{"192.0.2.2"});
+}
+
 } // namespace
