@@ -3,6 +3,7 @@
 #include "platform/Sockets.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 
 namespace tk {
@@ -29,16 +30,6 @@ bool ParseDottedIPv4(const std::string& text, std::array<std::uint8_t, 4>& bytes
         bytes[part] = static_cast<std::uint8_t>(value);
     }
     return pos == text.size();
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Groups of one to four hex digits between colons, one "::" at most standing for the zero
@@ -72,12 +63,9 @@ bool ParseIPv6(const std::string& text, std::array<std::uint8_t, 16>& bytes) {
         if (part.empty() || part.size() > 4)
             return false;
         unsigned value = 0;
-        for (char c : part) {
-            const int digit = HexDigit(c);
-            if (digit < 0)
-                return false;
-            value = value * 16 + static_cast<unsigned>(digit);
-        }
+        const char* last = part.data() + part.size();
+        if (std::from_chars(part.data(), last, value, 16).ptr != last)
+            return false;
         groups[count++] = static_cast<std::uint16_t>(value);
         if (end == std::string::npos) {
             pos = text.size();
