@@ -10,10 +10,12 @@
 #include "platform/fake/Fake.h"
 #include "support/ProgramFixture.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -297,6 +299,33 @@ TEST_F(Query, AnUnknownNameCarriesTheResolversCode) {
         EXPECT_EQ(e.Kind, "aucune adresse distante");
         EXPECT_NE(e.SystemCode, 0);
     }
+}
+
+// What the socket component's notifications and time limit swallow (a failing handler) leaves
+// a diagnostics line with its kind and code; the query goes on.
+TEST_F(Query, SwallowedHandlerFailuresLeaveADiagnosticsLine) {
+    tk::fake::ScriptServer("192.0.2.1", 37, Silent());
+    tk::fake::ScriptServer("192.0.2.2", 37, Answers());
+    tk::fake::ScriptName(Name, {"192.0.2.1", "192.0.2.2"});
+    TNMTime client(nullptr);
+    client.Host = Name;
+    client.TimeOut = 5000;
+    client.ReportLevel = 8;
+    client.OnConnect = [](tk::TObject*) { throw tk::Exception("refus du test", "essai", 7); };
+    client.OnStatus = [](tk::TComponent*, const std::string& status) {
+        if (status == "Timer déclenché")
+            throw std::runtime_error("statut");
+    };
+    EXPECT_EQ(client.TimeStr(), "12:34:56");
+    const auto& lines = tk::fake::Diagnostics();
+    const auto has = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(has("pendulix: TPowersock::OnSocketEvent: refus du test [essai, code 7]"));
+    EXPECT_TRUE(has("pendulix: TPowersock::OnStatus: statut"));
+    // The silent address, given up, is told too.
+    EXPECT_TRUE(
+        has("pendulix: Réponse du serveur: " + std::string(NoAnswer) + " [pas de réponse]"));
 }
 
 // The run asks the Daytime client for the address that gave the Time answer: its query goes
