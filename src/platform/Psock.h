@@ -131,8 +131,9 @@ public:
     void StopTimeLimit();
     // Starts connecting to `addresses` (at least one) on the low 16 bits of Port, as RFC 8305
     // says: the first attempt now; the next one ConnectionAttemptDelay later while none has
-    // connected, or at once when every attempt started so far has failed (refused, unreachable,
-    // a call that failed at once: each reported at level 16 and noted in FailedAttempts). The
+    // connected, or at once when an attempt fails (refused, unreachable, a call that failed at
+    // once: each reported at level 16 and noted in FailedAttempts). Attempts that have not
+    // ended stay open meanwhile. The
     // first attempt that connects becomes the component's connection (Connected, NotificationOk,
     // OnConnect) and every other attempt is closed at once. Nothing is waited for here: the
     // caller processes messages until NotificationOk or TimedOut. When every address has
