@@ -2,6 +2,7 @@
 #include "support/PairSockets.h"
 
 #include "platform/Sockets.h"
+#include "platform/bsd/Addresses.h"
 #include "platform/posix/Connecting.h"
 #include "support/Check.h"
 
@@ -59,16 +60,22 @@ bool SocketsStartup() {
     return true;
 }
 
-SocketHandle OpenTcpSocket() {
+// In place of the system's calls that the fake backend passes on to.
+namespace posix {
+
+SocketHandle OpenTcpSocket(TAddressFamily, int& error) {
     int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0)
+    error = 0;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0) {
+        error = errno;
         return InvalidSocket;
+    }
     Peers()[ends[0]] = ends[1];
     OpenCount() += 2;
     return ends[0];
 }
 
-int StartConnect(SocketHandle s, std::uint32_t, std::uint16_t) {
+int StartConnect(SocketHandle s, const TInetAddress&, std::uint16_t) {
     const auto it = Peers().find(s);
     FUZZ_CHECK(it != Peers().end());
     std::string reply;
@@ -80,7 +87,7 @@ int StartConnect(SocketHandle s, std::uint32_t, std::uint16_t) {
     const ssize_t sent = reply.empty() ? 0 : ::send(it->second, reply.data(), reply.size(), 0);
     FUZZ_CHECK(sent == static_cast<ssize_t>(reply.size()));
     ClosePeer(s);
-    posix::ConnectStarted(s);
+    ConnectStarted(s);
     return 0;
 }
 
@@ -100,11 +107,13 @@ int CloseSocket(SocketHandle s) {
     return ::close(static_cast<int>(s)) == 0 ? 0 : errno;
 }
 
+} // namespace posix
+
 SocketErrorKind SocketErrorKindOf(int) {
     return SocketErrorKind::Unknown;
 }
 
-int LookupHostIPv4(const std::string&, std::uint32_t&) {
+int SystemLookupHost(const std::string&, std::vector<TInetAddress>&) {
     return EAI_NONAME;
 }
 

@@ -48,6 +48,9 @@ private:
     bool open_ = true;
 };
 std::shared_ptr<TLoopMailbox> LoopMailbox();
+// True while something besides the loop holds its mailbox: a thread that may still post (a
+// name lookup on its way). GUI thread only.
+bool LoopMailboxInUse();
 
 // Ends the loop, at the end of the program once every component is gone: the mailbox is
 // closed, then timers, watches and posted work are dropped and the loop's own resources (its

@@ -97,6 +97,7 @@ void TSyncRun::Execute() {
         reading.Arrived = NMTime1.ReceivedAt();
         if (Settings.CorrigeDate) {
             WaitForQueryTurn(NMTime1, NMDayTime1);
+            NMDayTime1.PinAddress(NMTime1.AnsweredAddress()); // the same server for both
             dayTimeText = NMDayTime1.DayTimeText();
             // Its server read the date half a round trip before the answer arrived.
             dayTimeRead =

@@ -226,6 +226,46 @@ TEST_F(Psock, ConnectionTimeOutLeavesNothingBehind) {
     EXPECT_EQ(next.value, "-368733200");
 }
 
+tk::TInetAddress Address(const char* text) {
+    tk::TInetAddress address;
+    EXPECT_TRUE(tk::ParseAddressLiteral(text, address)) << text;
+    return address;
+}
+
+// The fixture's ADDRESSES port answers on ::1 alone: an IPv6 connection on this loop.
+TEST_F(Psock, AnIPv6LiteralIsReachedWithoutALookup) {
+    client.Host = "::1";
+    client.Port = FixturePort("ADDRESSES");
+    EXPECT_EQ(client.TimeStr(), "12:34:56");
+    EXPECT_EQ(resolved, 0);
+    ASSERT_TRUE(client.AnsweredAddress());
+    EXPECT_EQ(tk::AddressText(*client.AnsweredAddress()), "::1");
+}
+
+// Several attempts at once on this loop's real sockets: a refusal (127.0.0.2) frees the next
+// address's turn at once, without its 250 ms; the first to connect (::1) is the connection.
+TEST_F(Psock, ARefusedAttemptGivesTheNextAddressItsTurnAtOnce) {
+    using namespace std::chrono;
+    client.Port = FixturePort("ADDRESSES");
+    client.ReportLevel = 16;
+    client.ClearNotificationOk();
+    client.StartTimeLimit();
+    const auto start = tk::MonotonicClock::now();
+    client.StartConnection({Address("127.0.0.2"), Address("::1"), Address("127.0.0.3")});
+    tk::TPowersock::ProcessMessagesUntil(
+        [&] { return client.NotificationOk() || client.TimedOut(); });
+    client.StopTimeLimit();
+    // The server answers and closes at once: the connection may already be gone.
+    ASSERT_TRUE(client.NotificationOk());
+    ASSERT_TRUE(client.ConnectedAddress());
+    EXPECT_EQ(tk::AddressText(*client.ConnectedAddress()), "::1");
+    EXPECT_EQ(client.FailedAttempts(), std::vector<tk::TInetAddress>{Address("127.0.0.2")});
+    EXPECT_NE(client.LastAttemptError(), 0);
+    EXPECT_LT(*client.ConnectionStartedAt() - start, tk::ConnectionAttemptDelay);
+    client.AbandonConnection();
+    EXPECT_FALSE(client.Connected());
+}
+
 // The instants a query notes, on the backend's monotonic clock, against the server that
 // answers 100 ms after accepting; the clock runs at the pace of the standard steady clock.
 TEST_F(Psock, AQueryNotesWhenItConnectedAndWhenTheAnswerCame) {

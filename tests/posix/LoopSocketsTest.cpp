@@ -44,8 +44,10 @@ std::uint16_t ClosedPort() {
 // One socket watched on the loop, its notifications recorded; a Read takes `chunk` bytes.
 class WatchedSocket {
 public:
-    explicit WatchedSocket(int chunk = 64) : socket_(tk::OpenTcpSocket()) {
-        EXPECT_NE(socket_, tk::InvalidSocket);
+    explicit WatchedSocket(int chunk = 64) {
+        int error = 0;
+        socket_ = tk::OpenTcpSocket(tk::TAddressFamily::IPv4, error);
+        EXPECT_NE(socket_, tk::InvalidSocket) << error;
         tk::WatchSocket(socket_, [this, chunk](tk::SocketEvent event, int error) {
             seen.push_back({event, error});
             if (event == tk::SocketEvent::Read) {
@@ -63,7 +65,9 @@ public:
     WatchedSocket& operator=(const WatchedSocket&) = delete;
 
     int Connect(std::uint16_t port) {
-        return tk::StartConnect(socket_, htonl(INADDR_LOOPBACK), htons(port));
+        tk::TInetAddress loopback;
+        EXPECT_TRUE(tk::ParseAddressLiteral("127.0.0.1", loopback));
+        return tk::StartConnect(socket_, loopback, port);
     }
     // Until the connection has ended (refused, or closed by the peer).
     bool RunToTheEnd() {
@@ -80,7 +84,7 @@ public:
     std::vector<Notice> seen;
 
 private:
-    tk::SocketHandle socket_;
+    tk::SocketHandle socket_ = tk::InvalidSocket;
 };
 
 using E = tk::SocketEvent;

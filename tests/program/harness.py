@@ -254,8 +254,12 @@ class Network:
     and the host names that lead to 127.0.0.1. Nothing else runs in that network, so runs
     never compete for ports 37 and 13."""
 
-    listen: dict  # port -> behaviour of tests/fixtures/timeserver.py; {} for nothing listening
+    # port -> behaviour of tests/fixtures/timeserver.py; {} for nothing listening. A key may be
+    # "ADDRESS@PORT" (listen("127.0.0.2", 37)) for a port on another loopback address.
+    listen: dict
     online: bool = True
+    # Names that lead to 127.0.0.1, or "NAME=ADDRESS+ADDRESS..." for a name with its own
+    # addresses (see hosts_entry).
     hosts: tuple = (SERVER_NAME,)
     system_bus: str | None = None  # the D-Bus address to hand over as the system bus
     users: bool = False  # keep the test's other users (its sandbox was started with --users)
@@ -284,6 +288,17 @@ class Network:
         for port, behaviour in self.listen.items():
             command += ["--serve", f"{port}:{behaviour}"]
         return command + ["--"]
+
+
+def listen(address, port):
+    """A Network.listen key for `port` on another loopback address (IPv4 or IPv6)."""
+    return f"{address}@{port}"
+
+
+def hosts_entry(name, *addresses):
+    """A Network.hosts entry: `name` resolves to these addresses (IPv4 or IPv6), in this order
+    in the sandbox's hosts file; the resolver then sorts them as RFC 6724 says."""
+    return f"{name}={'+'.join(addresses)}"
 
 
 def default_listen():
@@ -466,12 +481,18 @@ class Mock:
 
 def connections(record):
     """The connections a server noted in its record file: (port, seconds) pairs in order."""
+    return [(port, seconds) for port, seconds, _ in connections_with_addresses(record)]
+
+
+def connections_with_addresses(record):
+    """The same as (port, seconds, address) triples; address None for a port on 127.0.0.1
+    given without one."""
     try:
         with open(record) as f:
-            return [(int(port), float(seconds)) for port, seconds in
-                    (line.split() for line in f if line.strip())]
+            rows = [line.split() for line in f if line.strip()]
     except FileNotFoundError:
         return []
+    return [(int(r[0]), float(r[1]), r[2] if len(r) > 2 else None) for r in rows]
 
 
 def artifacts_dir():
@@ -650,8 +671,9 @@ def serve_and_run(argv):
         if argv[0] == "--record":
             record = argv[1]
         else:
-            port, _, behaviour = argv[1].partition(":")
-            listen[int(port)] = behaviour
+            address, at, rest = argv[1].partition("@")
+            port, _, behaviour = (rest if at else argv[1]).partition(":")
+            listen[f"{address}@{port}" if at else int(port)] = behaviour
         argv = argv[2:]
     if argv[:1] == ["--"]:
         argv = argv[1:]

@@ -119,7 +119,8 @@ struct Notification {
 // `chunk`: how many bytes each Read takes.
 std::vector<Notification> Connect(std::uint16_t port, int chunk) {
     std::vector<Notification> seen;
-    tk::SocketHandle s = tk::OpenTcpSocket();
+    int openError = 0;
+    tk::SocketHandle s = tk::OpenTcpSocket(tk::TAddressFamily::IPv4, openError);
     EXPECT_NE(s, tk::InvalidSocket);
     bool ended = false;
     tk::WatchSocket(s, [&](tk::SocketEvent event, int error) {
@@ -132,7 +133,9 @@ std::vector<Notification> Connect(std::uint16_t port, int chunk) {
         if (event == tk::SocketEvent::Close || (event == tk::SocketEvent::Connect && error != 0))
             ended = true;
     });
-    EXPECT_EQ(tk::StartConnect(s, htonl(INADDR_LOOPBACK), htons(port)), 0);
+    tk::TInetAddress loopback;
+    tk::ParseAddressLiteral("127.0.0.1", loopback);
+    EXPECT_EQ(tk::StartConnect(s, loopback, port), 0);
     RunUntil([&] { return ended; });
     tk::UnwatchSocket(s);
     tk::CloseSocket(s);

@@ -7,9 +7,11 @@
 #include "platform/MonotonicClock.h"
 #include "platform/SystemTime.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,38 @@ struct DialUpService {
     bool canHangUp = true;    // what InternetCanHangUp answers
 };
 DialUpService& TheDialUp();
+
+// Scripted servers. A scripted name resolves to its addresses (IPv4 or IPv6 text), in the order
+// given, as the system's resolver would list them. A connection to a scripted server never
+// leaves the process: it ends as scripted, `delay` after it was started (on the monotonic
+// clock, so a driven clock makes it cost no real time). Other names and addresses use the
+// system's resolver and sockets.
+enum class ServerBehaviour {
+    Refuse,      // the connection is refused (ECONNREFUSED)
+    Unreachable, // the attempt never ends (its packets are dropped)
+    Silent,      // accepts and never sends
+    CloseEmpty,  // accepts and closes without sending
+    Answer,      // accepts, sends `answer` and closes
+};
+struct ServerScript {
+    ServerBehaviour behaviour = ServerBehaviour::Answer;
+    std::string answer;
+    std::chrono::milliseconds delay{0};
+};
+void ScriptName(const std::string& name, const std::vector<std::string>& addresses);
+// The server at `address` on `port` (0: every port without a script of its own).
+void ScriptServer(const std::string& address, std::uint16_t port, ServerScript script);
+
+// Every connection attempt the program started, scripted or not, in order: where to, when
+// (monotonic), whether it connected, and when its socket was closed.
+struct ConnectionAttempt {
+    std::string address;
+    std::uint16_t port = 0;
+    MonotonicClock::time_point startedAt{};
+    bool connected = false;
+    std::optional<MonotonicClock::time_point> closedAt;
+};
+std::vector<ConnectionAttempt> ConnectionAttempts();
 
 // Work to do (as a user would: a click, the close box) at the next ProcessMessages.
 std::deque<std::function<void()>>& PendingEvents();

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <deque>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <poll.h>
 #include <unistd.h>
@@ -25,6 +26,9 @@ namespace tk {
 namespace {
 
 using LoopClock = MonotonicClock;
+
+// ms: how long a driven loop sleeps at a time while a name lookup's answer may come.
+constexpr int LookupGlance = 5;
 
 struct Timer {
     TimerId id;
@@ -48,6 +52,7 @@ struct Loop {
     std::vector<Timer> timers;
     TimerId nextTimer = 1;
     posix::SocketWatches watches;
+    std::map<SocketHandle, SocketHandler> handlers; // the same, for scripted sockets
     int wake[2];
     std::mutex postedMutex;
     std::deque<std::function<void()>> posted;
@@ -151,11 +156,21 @@ void StopTimer(TimerId id) {
 }
 
 void WatchSocket(SocketHandle s, SocketHandler handler) {
-    TheLoop().watches.Watch(s, std::move(handler));
+    // The attempts' record learns which connected, whatever told the handler.
+    SocketHandler noted = [s, handler = std::move(handler)](SocketEvent event, int error) {
+        if (event == SocketEvent::Connect && error == 0)
+            fake::NoteConnected(s);
+        handler(event, error);
+    };
+    auto& loop = TheLoop();
+    loop.handlers[s] = noted;
+    loop.watches.Watch(s, std::move(noted));
 }
 
 void UnwatchSocket(SocketHandle s) {
-    TheLoop().watches.Unwatch(s);
+    auto& loop = TheLoop();
+    loop.handlers.erase(s);
+    loop.watches.Unwatch(s);
 }
 
 void PostToLoop(std::function<void()> work) {
@@ -180,6 +195,15 @@ void ConnectStarted(SocketHandle s) {
 } // namespace posix
 
 namespace fake {
+
+void NotifySocket(SocketHandle s, SocketEvent event, int error) {
+    auto& handlers = TheLoop().handlers;
+    const auto it = handlers.find(s);
+    if (it == handlers.end())
+        return;
+    const SocketHandler handler = it->second; // the handler may unwatch its socket
+    handler(event, error);
+}
 
 void DispatchPendingMessages() {
     for (;;) {
@@ -217,10 +241,15 @@ void WaitForMessage() {
         std::any_of(watched.begin(), watched.end(), [](const posix::SocketWatches::Watched& w) {
             return w.interest.readable || w.interest.writable;
         });
-    if (monotonic.driven && timeoutMs >= 0 && !socketWaiting) {
+    // A name lookup's thread may still post its answer: look again shortly, as for a socket.
+    const bool lookupAway = LoopMailboxInUse();
+    if (monotonic.driven && timeoutMs >= 0 && !socketWaiting && !lookupAway) {
         monotonic.now = nextDue; // nothing but a timer can come: no need to sleep for it
         return;
     }
+    if (monotonic.driven && lookupAway && !socketWaiting &&
+        (timeoutMs < 0 || timeoutMs > LookupGlance))
+        timeoutMs = LookupGlance;
     std::vector<pollfd> fds{{loop.wake[0], POLLIN, 0}};
     const bool anySocket = !PollSockets(fds, timeoutMs).empty();
     if (monotonic.driven && timeoutMs >= 0 && !anySocket && fds[0].revents == 0)

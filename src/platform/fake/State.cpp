@@ -1,5 +1,6 @@
 // The fake backend's recorded state and scripts.
 #include "platform/fake/Fake.h"
+#include "platform/fake/Loop.h"
 
 #include <cstdio>
 
@@ -63,6 +64,7 @@ const std::string& TheExeName() {
 }
 void Reset() {
     state() = State{};
+    ResetScriptedSockets();
 }
 
 std::string Describe(const SYSTEMTIME& t) {

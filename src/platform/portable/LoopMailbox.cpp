@@ -33,6 +33,11 @@ std::shared_ptr<TLoopMailbox> LoopMailbox() {
     return current;
 }
 
+bool LoopMailboxInUse() {
+    const auto& current = CurrentMailbox();
+    return current && current.use_count() > 1;
+}
+
 void EndMessageLoop() {
     auto& current = CurrentMailbox();
     if (current) {

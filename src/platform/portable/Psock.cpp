@@ -4,10 +4,10 @@
 #include "platform/Psock.h"
 
 #include "platform/Forms.h"
+#include "platform/Trace.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
+#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -23,55 +23,35 @@ struct TPowersock::LookupState {
 
 namespace {
 
-constexpr std::uint16_t AddressFamilyInet = 2;
 constexpr int ReceiveChunk = 16384;
 const char* const StartupFailedText = "L'initialisation des sockets Windows a échoué";
-
-// "a.b.c.d", four decimal parts of at most three digits, each 0-255.
-bool ParseDottedIPv4(const std::string& text, std::uint32_t& addressNetOrder) {
-    std::array<unsigned char, 4> bytes{};
-    std::size_t pos = 0;
-    for (std::size_t part = 0; part < bytes.size(); ++part) {
-        if (part > 0) {
-            if (pos >= text.size() || text[pos] != '.')
-                return false;
-            ++pos;
-        }
-        unsigned value = 0;
-        std::size_t digits = 0;
-        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && digits < 3) {
-            value = value * 10 + static_cast<unsigned>(text[pos] - '0');
-            ++pos;
-            ++digits;
-        }
-        if (digits == 0 || value > 255)
-            return false;
-        bytes[part] = static_cast<unsigned char>(value);
-    }
-    if (pos != text.size())
-        return false;
-    std::memcpy(&addressNetOrder, bytes.data(), bytes.size()); // memory order is network order
-    return true;
-}
-
-std::uint16_t PortToNetOrder(std::int32_t port) {
-    auto value = static_cast<std::uint32_t>(port);
-    const std::array<unsigned char, 2> bytes{static_cast<unsigned char>((value >> 8) & 0xFF),
-                                             static_cast<unsigned char>(value & 0xFF)};
-    std::uint16_t net;
-    std::memcpy(&net, bytes.data(), bytes.size());
-    return net;
-}
+const char* const NoTimerText = "Aucun timer";
+const char* const NoTimerKind = "aucun timer";
 
 } // namespace
+
+const char* SockErrorKindText(TSockErrorKind kind) {
+    switch (kind) {
+    case TSockErrorKind::StartupFailed:
+        return "initialisation des sockets";
+    case TSockErrorKind::AlreadyConnected:
+        return "déjà connecté";
+    case TSockErrorKind::LookupTimedOut:
+        return "délai de résolution dépassé";
+    case TSockErrorKind::LookupFailed:
+        return "résolution échouée";
+    case TSockErrorKind::NoRemoteAddress:
+        return "aucune adresse distante";
+    case TSockErrorKind::SocketCall:
+        return "appel de socket";
+    }
+    return "socket";
+}
 
 TPowersock::TPowersock(TComponent* owner)
     : TComponent(owner), lookup_(std::make_shared<LookupState>()) {
     lookup_->owner = this;
     if (!SocketsStartup())
-        throw ESockError(TSockErrorKind::StartupFailed, StartupFailedText);
-    OpenSocket();
-    if (socket_ == InvalidSocket)
         throw ESockError(TSockErrorKind::StartupFailed, StartupFailedText);
 }
 
@@ -79,16 +59,16 @@ TPowersock::~TPowersock() {
     destroying_ = true;
     StopTimeLimit();
     lookup_->owner = nullptr;
-    if (socket_ != InvalidSocket) {
-        UnwatchSocket(socket_);
-        CloseSocket(socket_);
-    }
+    CloseAttempts();
+    CloseQuietly(socket_);
+    socket_ = InvalidSocket;
 }
 
-void TPowersock::OpenSocket() {
-    socket_ = OpenTcpSocket();
-    if (socket_ != InvalidSocket)
-        WatchSocket(socket_, [this](SocketEvent event, int error) { OnSocketEvent(event, error); });
+void TPowersock::CloseQuietly(SocketHandle s) {
+    if (s == InvalidSocket)
+        return;
+    UnwatchSocket(s);
+    CloseSocket(s);
 }
 
 void TPowersock::ProcessMessagesUntil(const std::function<bool()>& done) {
@@ -108,23 +88,28 @@ void TPowersock::StatusMessage(std::int32_t level, const std::string& Status) {
 }
 
 void TPowersock::StartTimeLimit() {
+    StartTimeLimit(TimeOut);
+}
+
+void TPowersock::StartTimeLimit(std::int32_t ms) {
     StopTimeLimit();
     timedOut_ = false;
-    if (TimeOut < 0)
-        throw Exception("Aucun timer");
-    if (TimeOut == 0)
+    if (ms < 0)
+        throw Exception(NoTimerText, NoTimerKind);
+    if (ms == 0)
         return;
-    timer_ = StartTimer(static_cast<unsigned>(TimeOut), [this] {
+    timer_ = StartTimer(static_cast<unsigned>(ms), [this] {
         timer_ = 0; // one-shot: the loop has already dropped it
         // A failing status handler must not keep the waits from ending.
         try {
             StatusMessage(StatusStep, "Timer déclenché");
         } catch (...) {
+            TraceException("TPowersock::OnStatus", std::current_exception());
         }
         timedOut_ = true;
     });
     if (timer_ == 0)
-        throw Exception("Aucun timer");
+        throw Exception(NoTimerText, NoTimerKind);
 }
 
 void TPowersock::StopTimeLimit() {
@@ -135,12 +120,18 @@ void TPowersock::StopTimeLimit() {
 
 void TPowersock::ResolveRemoteHost() {
     StatusMessage(StatusStep, "Résolution d'hôte");
-    std::uint32_t address = 0;
-    if (ParseDottedIPv4(Host, address)) {
-        remoteAddress_ = address;
+    remoteAddresses_.clear();
+    if (pinned_) {
+        if (!IsUnspecified(*pinned_))
+            remoteAddresses_.push_back(*pinned_);
         return;
     }
-    remoteAddress_ = 0;
+    TInetAddress literal;
+    if (ParseAddressLiteral(Host, literal)) {
+        if (!IsUnspecified(literal))
+            remoteAddresses_.push_back(literal);
+        return;
+    }
     StartTimeLimit();
     lookupDone_ = false;
     const unsigned generation = ++lookup_->generation;
@@ -148,15 +139,15 @@ void TPowersock::ResolveRemoteHost() {
         // Detached, as a resolver cannot be stopped; the mailbox drops its answer once the
         // loop has ended, so a lookup that outlives the program's end reaches nothing.
         std::thread([state = lookup_, generation, host = Host, mailbox = LoopMailbox()] {
-            std::uint32_t found = 0;
-            int error = LookupHostIPv4(host, found);
-            mailbox->Post([state, generation, error, found] {
+            std::vector<TInetAddress> found;
+            int error = LookupHost(host, found);
+            mailbox->Post([state, generation, error, found = std::move(found)]() mutable {
                 if (state->owner != nullptr && state->generation == generation)
-                    state->owner->OnLookupDone(error, found);
+                    state->owner->OnLookupDone(error, std::move(found));
             });
         }).detach();
-    } catch (const std::system_error&) {
-        OnLookupDone(-1, 0); // no thread to look it up: as a failed lookup
+    } catch (const std::system_error& e) {
+        OnLookupDone(e.code().value() != 0 ? e.code().value() : -1, {}); // as a failed lookup
     }
     ProcessMessagesUntil([this] { return lookupDone_ || timedOut_; });
     ++lookup_->generation;
@@ -165,32 +156,98 @@ void TPowersock::ResolveRemoteHost() {
         throw ESockError(TSockErrorKind::LookupTimedOut,
                          "Temps imparti pour Recherche d'hôte dépassé");
     if (lookupError_ != 0)
-        throw ESockError(TSockErrorKind::LookupFailed, "La recherche d'hôte a échoué");
-    remoteAddress_ = lookupAddress_;
+        throw ESockError(TSockErrorKind::LookupFailed, "La recherche d'hôte a échoué",
+                         lookupError_);
+    remoteAddresses_ = InterleaveFamilies(lookupAddresses_);
     if (OnHostResolved)
         OnHostResolved(this);
 }
 
-void TPowersock::OnLookupDone(int error, std::uint32_t address) {
+void TPowersock::OnLookupDone(int error, std::vector<TInetAddress> addresses) {
     lookupDone_ = true;
     lookupError_ = error;
-    lookupAddress_ = address;
+    lookupAddresses_ = std::move(addresses);
     notificationOk_ = error == 0;
 }
 
-void TPowersock::FillRemoteSockAddr() {
-    remoteSockAddr_.Family = AddressFamilyInet;
-    remoteSockAddr_.PortNetOrder = PortToNetOrder(Port);
-    remoteSockAddr_.AddressNetOrder = remoteAddress_;
+void TPowersock::StartConnection(const std::vector<TInetAddress>& addresses) {
+    CloseAttempts();
+    waiting_ = addresses;
+    failedAttempts_.clear();
+    lastAttemptError_ = 0;
+    connectedAddress_.reset();
+    StartNextAttempt();
 }
 
-int TPowersock::StartConnection() {
-    if (socket_ == InvalidSocket)
-        OpenSocket();
-    if (socket_ == InvalidSocket)
-        return -1;
-    connectionStartedAt_ = MonotonicClock::now();
-    return StartConnect(socket_, remoteSockAddr_.AddressNetOrder, remoteSockAddr_.PortNetOrder);
+// One attempt more: the next address that a socket can at least be started for.
+void TPowersock::StartNextAttempt() {
+    if (attemptTimer_ != 0)
+        StopTimer(attemptTimer_);
+    attemptTimer_ = 0;
+    while (!waiting_.empty()) {
+        const TInetAddress address = waiting_.front();
+        waiting_.erase(waiting_.begin());
+        int error = 0;
+        const SocketHandle s = OpenTcpSocket(address.Family, error);
+        if (s != InvalidSocket) {
+            WatchSocket(s, [this, s](SocketEvent event, int e) { OnSocketEvent(s, event, e); });
+            connectionStartedAt_ = MonotonicClock::now();
+            error = StartConnect(s, address, static_cast<std::uint16_t>(Port & 0xFFFF));
+            if (error == 0) {
+                attempts_.push_back({s, address});
+                if (!waiting_.empty())
+                    attemptTimer_ =
+                        StartTimer(static_cast<unsigned>(ConnectionAttemptDelay.count()), [this] {
+                            attemptTimer_ = 0; // one-shot
+                            StartNextAttempt();
+                        });
+                return;
+            }
+            CloseQuietly(s);
+        }
+        AttemptFailed(address, error);
+    }
+}
+
+void TPowersock::AttemptFailed(const TInetAddress& address, int error) {
+    failedAttempts_.push_back(address);
+    lastAttemptError_ = error;
+    try {
+        StatusMessage(StatusSocketError, SocketErrorText(error));
+    } catch (...) {
+        TraceException("TPowersock::OnStatus", std::current_exception());
+    }
+}
+
+void TPowersock::CloseAttempts() {
+    if (attemptTimer_ != 0)
+        StopTimer(attemptTimer_);
+    attemptTimer_ = 0;
+    waiting_.clear();
+    for (const Attempt& a : attempts_)
+        CloseQuietly(a.socket);
+    attempts_.clear();
+}
+
+void TPowersock::OnAttemptEvent(std::size_t index, SocketEvent event, int error) {
+    if (event != SocketEvent::Connect)
+        return; // nothing else comes before the outcome
+    const Attempt attempt = attempts_[index];
+    attempts_.erase(attempts_.begin() + static_cast<std::ptrdiff_t>(index));
+    if (error != 0) {
+        CloseQuietly(attempt.socket);
+        AttemptFailed(attempt.address, error);
+        StartNextAttempt(); // a failure frees its turn at once
+        return;
+    }
+    CloseAttempts(); // the first to connect wins; the others go at once
+    socket_ = attempt.socket;
+    connectedAddress_ = attempt.address;
+    notificationOk_ = true;
+    connectedAt_ = MonotonicClock::now();
+    connected_ = true;
+    if (OnConnect)
+        OnConnect(this);
 }
 
 void TPowersock::ReceiveWaiting() {
@@ -205,26 +262,27 @@ void TPowersock::ReceiveWaiting() {
 }
 
 // Notifications come from the loop: nothing may escape from here, not even from an event
-// handler.
-void TPowersock::OnSocketEvent(SocketEvent event, int error) {
+// handler; what is stopped here leaves a diagnostics line.
+void TPowersock::OnSocketEvent(SocketHandle s, SocketEvent event, int error) {
     try {
+        const auto attempt = std::find_if(attempts_.begin(), attempts_.end(),
+                                          [s](const Attempt& a) { return a.socket == s; });
+        if (attempt != attempts_.end()) {
+            OnAttemptEvent(static_cast<std::size_t>(attempt - attempts_.begin()), event, error);
+            return;
+        }
+        if (s != socket_)
+            return; // a socket already closed
         notificationOk_ = error == 0;
         if (error != 0)
             StatusMessage(StatusSocketError, SocketErrorText(error));
         switch (event) {
         case SocketEvent::Connect:
-            if (error == 0) {
-                connectedAt_ = MonotonicClock::now();
-                connected_ = true;
-                if (OnConnect)
-                    OnConnect(this);
-            }
-            break;
+        case SocketEvent::Write:
+            break; // the outcome was the attempt's; the clients never send
         case SocketEvent::Read:
             ReceiveWaiting();
             break;
-        case SocketEvent::Write:
-            break; // the clients never send
         case SocketEvent::Close: {
             std::size_t before;
             do {
@@ -236,6 +294,7 @@ void TPowersock::OnSocketEvent(SocketEvent event, int error) {
         }
         }
     } catch (...) {
+        TraceException("TPowersock::OnSocketEvent", std::current_exception());
     }
 }
 
@@ -257,21 +316,17 @@ void TPowersock::Disconnect() {
         socket_ = InvalidSocket;
     }
     if (error != 0)
-        throw ESockError(TSockErrorKind::SocketCall, SocketErrorText(error));
+        throw ESockError(TSockErrorKind::SocketCall, SocketErrorText(error), error);
     if (OnDisconnect)
         OnDisconnect(this);
-    OpenSocket();
 }
 
 void TPowersock::AbandonConnection() {
+    CloseAttempts();
     connected_ = false;
     received_.clear();
-    if (socket_ != InvalidSocket) {
-        UnwatchSocket(socket_);
-        CloseSocket(socket_);
-        socket_ = InvalidSocket;
-    }
-    OpenSocket();
+    CloseQuietly(socket_);
+    socket_ = InvalidSocket;
 }
 
 } // namespace tk

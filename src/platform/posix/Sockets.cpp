@@ -1,14 +1,11 @@
-// BSD sockets for the backends that run on POSIX systems (fake and qt).
+// BSD sockets for the backends that run on POSIX systems (fake and qt): the system's calls,
+// which the qt backend passes on as they are and the fake one for what it does not script.
 #include "platform/Sockets.h"
+#include "platform/bsd/Addresses.h"
 #include "platform/posix/Connecting.h"
+#include "platform/posix/SocketApi.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace tk {
@@ -17,22 +14,26 @@ bool SocketsStartup() {
     return true;
 }
 
-SocketHandle OpenTcpSocket() {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+namespace posix {
+
+SocketHandle OpenTcpSocket(TAddressFamily family, int& error) {
+    int fd =
+        ::socket(SystemFamily(family), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+    error = fd < 0 ? errno : 0;
     return fd < 0 ? InvalidSocket : fd;
 }
 
-int StartConnect(SocketHandle s, std::uint32_t addressNetOrder, std::uint16_t portNetOrder) {
-    sockaddr_in remote{};
-    remote.sin_family = AF_INET;
-    remote.sin_port = portNetOrder;
-    remote.sin_addr.s_addr = addressNetOrder;
-    int rc =
-        ::connect(static_cast<int>(s), reinterpret_cast<const sockaddr*>(&remote), sizeof remote);
+int StartConnect(SocketHandle s, const TInetAddress& address, std::uint16_t port) {
+    sockaddr_storage remote{};
+    auto* to = reinterpret_cast<sockaddr*>(&remote);
+    const int length = ToSockAddr(address, port, to);
+    if (length == 0)
+        return EAFNOSUPPORT;
+    int rc = ::connect(static_cast<int>(s), to, static_cast<socklen_t>(length));
     int error = rc == 0 || errno == EINPROGRESS ? 0 : errno;
     // A call that fails at once (as Winsock's connect can) gives no notification.
     if (error == 0)
-        posix::ConnectStarted(s);
+        ConnectStarted(s);
     return error;
 }
 
@@ -49,6 +50,8 @@ int Receive(SocketHandle s, char* buffer, int size, int& error) {
 int CloseSocket(SocketHandle s) {
     return ::close(static_cast<int>(s)) == 0 ? 0 : errno;
 }
+
+} // namespace posix
 
 SocketErrorKind SocketErrorKindOf(int error) {
     switch (error) {
@@ -84,26 +87,6 @@ SocketErrorKind SocketErrorKindOf(int error) {
         return error == EWOULDBLOCK || error == EAGAIN ? SocketErrorKind::WouldBlock
                                                        : SocketErrorKind::Unknown;
     }
-}
-
-int LookupHostIPv4(const std::string& host, std::uint32_t& addressNetOrder) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* answer = nullptr;
-    int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &answer);
-    if (rc != 0)
-        return rc;
-    rc = EAI_NONAME;
-    for (const addrinfo* a = answer; a != nullptr; a = a->ai_next) {
-        if (a->ai_family == AF_INET && a->ai_addr != nullptr) {
-            addressNetOrder = reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr;
-            rc = 0;
-            break;
-        }
-    }
-    ::freeaddrinfo(answer);
-    return rc;
 }
 
 } // namespace tk

@@ -1,8 +1,7 @@
 // Winsock for the Windows backend.
 #include "platform/Sockets.h"
-
-#include <winsock2.h>
-#include <ws2tcpip.h>
+#include "platform/bsd/Addresses.h"
+#include "platform/win32/SocketApi.h"
 
 namespace tk {
 
@@ -14,22 +13,25 @@ bool SocketsStartup() {
     return started;
 }
 
-SocketHandle OpenTcpSocket() {
-    SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (s == INVALID_SOCKET)
+SocketHandle OpenTcpSocket(TAddressFamily family, int& error) {
+    SOCKET s = ::socket(SystemFamily(family), SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET) {
+        error = WSAGetLastError();
         return InvalidSocket;
+    }
+    error = 0;
     u_long nonBlocking = 1;
     ioctlsocket(s, FIONBIO, &nonBlocking);
     return static_cast<SocketHandle>(s);
 }
 
-int StartConnect(SocketHandle s, std::uint32_t addressNetOrder, std::uint16_t portNetOrder) {
-    sockaddr_in remote{};
-    remote.sin_family = AF_INET;
-    remote.sin_port = portNetOrder;
-    remote.sin_addr.s_addr = addressNetOrder;
-    if (::connect(static_cast<SOCKET>(s), reinterpret_cast<const sockaddr*>(&remote),
-                  sizeof remote) == 0)
+int StartConnect(SocketHandle s, const TInetAddress& address, std::uint16_t port) {
+    sockaddr_storage remote{};
+    auto* to = reinterpret_cast<sockaddr*>(&remote);
+    const int length = ToSockAddr(address, port, to);
+    if (length == 0)
+        return WSAEAFNOSUPPORT;
+    if (::connect(static_cast<SOCKET>(s), to, length) == 0)
         return 0;
     int error = WSAGetLastError();
     return error == WSAEWOULDBLOCK ? 0 : error;
@@ -88,24 +90,8 @@ SocketErrorKind SocketErrorKindOf(int error) {
     }
 }
 
-int LookupHostIPv4(const std::string& host, std::uint32_t& addressNetOrder) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* answer = nullptr;
-    int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &answer);
-    if (rc != 0)
-        return rc;
-    rc = WSAHOST_NOT_FOUND;
-    for (const addrinfo* a = answer; a != nullptr; a = a->ai_next) {
-        if (a->ai_family == AF_INET && a->ai_addr != nullptr) {
-            addressNetOrder = reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr;
-            rc = 0;
-            break;
-        }
-    }
-    ::freeaddrinfo(answer);
-    return rc;
+int LookupHost(const std::string& host, std::vector<TInetAddress>& addresses) {
+    return SystemLookupHost(host, addresses);
 }
 
 } // namespace tk
