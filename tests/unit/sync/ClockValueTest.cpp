@@ -14,8 +14,9 @@ using tk::MonotonicClock;
 // An arbitrary monotonic origin: only differences count.
 const MonotonicClock::time_point T0{seconds{5000}};
 
+// The Time protocol's count for `t`: seconds since 1900-01-01, modulo 2^32, from the calendar.
 std::uint32_t CountOf(sys_seconds t) {
-    return static_cast<std::uint32_t>(t.time_since_epoch().count() + 2208988800LL);
+    return static_cast<std::uint32_t>((t - sys_days{1900y / January / 1}).count());
 }
 
 std::string Describe(tk::ClockInstant t) {
@@ -66,12 +67,14 @@ class NextWholeSecondTest : public testing::TestWithParam<SettingCase> {};
 
 TEST_P(NextWholeSecondTest, ValueAndInstant) {
     const SettingCase& c = GetParam();
-    const TServerReading reading{CountOf(c.counted), T0 + c.connected, T0 + c.arrived};
-    const TSetting setting = NextWholeSecond(reading, T0 + c.now);
+    const TServerReading reading{InstantOfCount(CountOf(c.counted)), 0us, T0 + c.connected,
+                                 T0 + c.arrived};
+    const TServerClock server = EstimateFrom(reading);
+    const TSetting setting = NextWholeSecond(server, T0 + c.now);
     EXPECT_EQ(Describe(setting.Value), c.value);
     EXPECT_EQ(setting.When - (T0 + c.now), c.wait);
     // At that instant the estimate is exactly the value.
-    EXPECT_EQ(ServerTimeAt(reading, setting.When), setting.Value);
+    EXPECT_EQ(server.TimeAt(setting.When), setting.Value);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NextWholeSecondTest, testing::ValuesIn(settingCases),
