@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
+#include <stdexcept>
 
 using tk::fake::Dialogs;
 using tk::fake::TheClock;
@@ -131,6 +133,105 @@ TEST_F(SyncRunTest, InSilentModeAFailedQueryShowsNothingAndEnds) {
     EXPECT_TRUE(Form1->Button1.Enabled());
     EXPECT_TRUE(tk::Application->Terminated());
 }
+
+// A query stage that fails for a reason other than the network still shows the connection
+// error, but its diagnostics line says what failed, under its own kind.
+struct QueryFailureCase {
+    const char* name;
+    std::function<void()> fail; // raised from the loop while the Time query waits
+    const char* line;
+};
+
+void PrintTo(const QueryFailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const QueryFailureCase queryFailureCases[] = {
+    {"OutOfMemory", [] { throw std::bad_alloc(); },
+     "pendulix: requête au serveur: std::bad_alloc [mémoire insuffisante]"},
+    {"NoTimer", [] { throw tk::Exception("Aucun timer", "minuterie refusée par le système"); },
+     "pendulix: requête au serveur: Aucun timer [minuterie refusée par le système]"},
+    {"AnyOtherException", [] { throw std::logic_error("invariant"); },
+     "pendulix: requête au serveur: invariant [erreur interne]"},
+    {"NotAnException", [] { throw 42; },
+     "pendulix: requête au serveur: exception inconnue [erreur interne]"},
+};
+
+class QueryFailureTest : public SyncRunTest,
+                         public testing::WithParamInterface<QueryFailureCase> {};
+
+TEST_P(QueryFailureTest, ShowsTheConnectionErrorAndTracesWhatFailed) {
+    Serve(TimeAnswer(2024, 1, 15, 12, 0, 0));
+    tk::fake::PendingEvents().push_back(GetParam().fail);
+    Form1->Button1Click(nullptr);
+    EXPECT_TRUE(TheClock().set.empty());
+    EXPECT_EQ(Shown(), std::vector<std::string>{ConnectionError});
+    EXPECT_EQ(tk::fake::Diagnostics(), std::vector<std::string>{GetParam().line});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, QueryFailureTest, testing::ValuesIn(queryFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SyncRunTest, ANetworkFailureIsTracedWithTheQueryStage) {
+    RefuseTimeQuery();
+    Form1->Button1Click(nullptr);
+    ASSERT_EQ(tk::fake::Diagnostics().size(), 1u);
+    EXPECT_TRUE(tk::fake::Diagnostics()[0].starts_with("pendulix: requête au serveur: "))
+        << tk::fake::Diagnostics()[0];
+    EXPECT_EQ(tk::Application->ExitCode, 0); // a run with the window keeps its exit status
+}
+
+// How a silent run ends: its exit status, and the one French line that says why.
+struct SilentEndCase {
+    const char* name;
+    enum { ClockSet, AlreadyRight, NoConnection, Unreachable, Refused } way;
+    int status;
+    const char* line; // the last diagnostics line; nullptr: none
+};
+
+void PrintTo(const SilentEndCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const SilentEndCase silentEndCases[] = {
+    {"ClockSet", SilentEndCase::ClockSet, 0, nullptr},
+    {"AlreadyRight", SilentEndCase::AlreadyRight, 0, nullptr},
+    {"NoConnection", SilentEndCase::NoConnection, 2,
+     "pendulix: code de sortie 2: Pas de connexion à Internet."},
+    {"ServerUnreachable", SilentEndCase::Unreachable, 3,
+     "pendulix: code de sortie 3: Le serveur de temps n'a pas pu être joint, ou ses réponses "
+     "ont été refusées."},
+    {"SettingRefused", SilentEndCase::Refused, 4,
+     "pendulix: code de sortie 4: Le système a refusé la mise à l'heure de l'horloge."},
+};
+
+class SilentEndTest : public SyncRunTest, public testing::WithParamInterface<SilentEndCase> {};
+
+TEST_P(SilentEndTest, StatusAndLine) {
+    const SilentEndCase& c = GetParam();
+    Serve(TimeAnswer(2024, 1, 15, c.way == SilentEndCase::AlreadyRight ? 10 : 12, 0, 0));
+    if (c.way == SilentEndCase::NoConnection) {
+        tk::fake::TheDialUp().connected = false;
+        tk::fake::TheDialUp().dialSucceeds = false;
+    }
+    if (c.way == SilentEndCase::Unreachable)
+        RefuseTimeQuery();
+    TheClock().refuse = c.way == SilentEndCase::Refused;
+    Form1->SilentMode = true;
+    Form1->AskDisconnect = false;
+    Form1->Button1Click(nullptr);
+    EXPECT_TRUE(tk::Application->Terminated());
+    EXPECT_EQ(tk::Application->ExitCode, c.status);
+    const auto& lines = tk::fake::Diagnostics();
+    if (c.line == nullptr) {
+        EXPECT_TRUE(lines.empty()) << lines.front();
+    } else {
+        EXPECT_EQ(lines.empty() ? "" : lines.back(), c.line);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SilentEndTest, testing::ValuesIn(silentEndCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SyncRunTest, ARefusedSettingIsReportedAsRefused) {
     Serve(TimeAnswer(2024, 1, 15, 11, 59, 59));
