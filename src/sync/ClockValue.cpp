@@ -34,7 +34,10 @@ TCombinedEstimate CombineReadings(const TServerReading& time, const TServerReadi
     const TServerClock byTime = EstimateFrom(time);
     // The Daytime reading, carried back to the instant of the Time reading.
     const ServerInstant byDaytime = EstimateFrom(daytime).TimeAt(byTime.At);
-    if (abs(byDaytime - byTime.Time) > ReadingsAgreement)
+    // Each server read its clock somewhere between its connection and its answer, not
+    // necessarily half way: a slow answer widens what counts as agreeing by half its trip.
+    const auto allowance = ReadingsAgreement + (time.RoundTrip() + daytime.RoundTrip()) / 2;
+    if (abs(byDaytime - byTime.Time) > allowance)
         return {TReadingsUse::Disagree, byTime};
     if (daytime.RoundTrip() > SlowestUsefulDaytime(time.RoundTrip()))
         return {TReadingsUse::TimeAlone, byTime};

@@ -70,7 +70,7 @@ tk::MonotonicClock::duration SlowestUsefulDaytime(tk::MonotonicClock::duration t
 // Each reading puts the server's time, when it read its clock, inside a one-second window; the
 // estimate is the centre of where the two windows meet. The two estimates are first compared,
 // once the monotonic time between the readings is counted: more than ReadingsAgreement apart,
-// they disagree.
+// plus half of each round trip (the server read its clock somewhere within it), they disagree.
 TCombinedEstimate CombineReadings(const TServerReading& time, const TServerReading& daytime);
 
 // `before` with its time of day replaced, on whichever of its day, the day before or the day

@@ -505,6 +505,13 @@ def wininspect():
     return env_path("PENDULIX_WININSPECT", required=False)
 
 
+# A silent run's exit status (README, "Exit status"): the clock set or already right, no
+# Internet connection, the server unreachable or its answers refused, the setting refused by the
+# system. Inside the sandbox the kernel, and Wine with it, refuses every setting: a silent run
+# that reached the clock ends with SETTING_REFUSED.
+CLOCK_SET, NO_CONNECTION, SERVER_FAILED, SETTING_REFUSED = 0, 2, 3, 4
+
+
 def check(condition, message, result=None):
     """Fails the test with `message` (and the run's details) unless `condition` holds."""
     if not condition:

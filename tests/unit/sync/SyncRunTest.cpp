@@ -714,8 +714,11 @@ const ReadingsCase refusedCases[] = {
     {"HealthOne", Noon + 300ms, 0ms, 0ms, "0.0", 0ms, 1},
     {"HealthTwo", Noon + 300ms, 0ms, 0ms, "0.0", 0ms, 2},
     {"MjdNotTheDate", Noon + 300ms, 0ms, 0ms, "0.0", 0ms, 0, 0s, days{1}},
-    // Late but off by more than 2 s all the same: refused before the gate.
-    {"LateAndThreeSecondsOff", Noon + 300ms, 0ms, 3000ms, "0.0", 0ms, 0, 3s},
+    // A late answer leaves more room, not forty years.
+    {"LateAndFortyYearsOff", Noon + 300ms, 0ms, 3000ms, "0.0", 0ms, 0,
+     sys_days{2064y / January / 15} - sys_days{2024y / January / 15}},
+    // A 2 s round trip widens the 2 s by 1 s only.
+    {"FourSecondsOffWithinALongTrip", Noon + 300ms, 0ms, 2000ms, "0.0", 0ms, 0, 4s},
 };
 
 class RefusedReadingsTest : public TwoReadingsTest,
@@ -732,6 +735,9 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusedReadingsTest, testing::ValuesIn(refusedCa
 // Rows where the Time count is used alone: exactly the value and instant it gives by itself.
 const ReadingsCase timeAloneCases[] = {
     {"DaytimeAnswerThreeSecondsLate", Noon + 300ms, 0ms, 3000ms},
+    // 3 s off, within 2 s and half the 3 s round trip, in which the server read its clock
+    // anywhere: agreed, and too slow to add anything.
+    {"LateAndThreeSecondsOff", Noon + 300ms, 0ms, 3000ms, "0.0", 0ms, 0, 3s},
     // min(500 ms, 1.5 x 100 ms + 50 ms) = 200 ms
     {"DaytimeTripJustOverTheGate", Noon + 300ms, 100ms, 201ms},
     {"DaytimeTripOverHalfASecond", Noon + 300ms, 600ms, 501ms},
