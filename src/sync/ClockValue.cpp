@@ -26,7 +26,7 @@ TServerClock EstimateFrom(const TServerReading& reading) {
 }
 
 MonotonicClock::duration SlowestUsefulDaytime(MonotonicClock::duration timeRoundTrip) {
-    return std::min<MonotonicClock::duration>(milliseconds{500},
+    return std::min<MonotonicClock::duration>(SlowestUsefulDaytimeTrip,
                                               timeRoundTrip * 3 / 2 + milliseconds{50});
 }
 

@@ -64,8 +64,10 @@ struct TCombinedEstimate {
     TReadingsUse Use = TReadingsUse::TimeAlone;
     TServerClock Clock;
 };
-// The Daytime round trip above which its reading adds nothing: min(500 ms, 1.5 x the Time
-// round trip + 50 ms).
+// A Daytime answer slower than this adds nothing to a Time reading, however slow that was.
+inline constexpr std::chrono::milliseconds SlowestUsefulDaytimeTrip{500};
+// The Daytime round trip above which its reading adds nothing: min(SlowestUsefulDaytimeTrip,
+// 1.5 x the Time round trip + 50 ms).
 tk::MonotonicClock::duration SlowestUsefulDaytime(tk::MonotonicClock::duration timeRoundTrip);
 // Each reading puts the server's time, when it read its clock, inside a one-second window; the
 // estimate is the centre of where the two windows meet. The two estimates are first compared,

@@ -690,6 +690,8 @@ const ReadingsCase agreedCases[] = {
     {"AcrossThe2036Rollover", sys_days{2036y / February / 7} + 6h + 28min + 13s + 200ms},
     {"AdvancedByFiftyMilliseconds", Noon + 700ms, 40ms, 40ms, "50.0", 50ms},
     {"TwoSpacesBeforeMsAdv", Noon + 200ms, 0ms, 0ms, " 50.0", 50ms},
+    // min(500 ms, 1.5 x 100 ms + 50 ms) = 200 ms: still used.
+    {"DaytimeTripAtTheGate", Noon + 900ms, 100ms, 200ms},
 };
 
 class AgreedReadingsTest : public TwoReadingsTest,
