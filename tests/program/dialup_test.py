@@ -25,7 +25,7 @@ class Case:
     network: Network
     dials: list  # the flags of each InternetAutodial call
     hangups: int
-    status: int = harness.SETTING_REFUSED  # the sandbox refuses the setting
+    status: int = harness.CLOCK_SET  # Wine takes the server's time, its own, as set
 
 
 UNATTENDED = {"SilentMode": 1, "AskDisconnect": 0}

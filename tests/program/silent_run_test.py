@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """An unattended start: SilentMode=1 and AskDisconnect=0, nobody at the screen.
 
-With a time server that answers, the program sets the clock (refused by the sandbox's kernel,
-which its exit status 4 tells), writes its log line when asked to, and ends by itself.
+With a time server that answers, the program sets the clock (the sandbox's kernel refuses it,
+which the Linux program's exit status 4 tells; Wine takes the server's time, its own, as set),
+writes its log line when asked to, and ends by itself.
 Offline, it asks the system to dial: Wine's dial-up stub says yes, so Pendulix.exe goes on with
 its run, while the Linux stand-in cannot dial, so pendulix ends without one. When the server
 refuses, the run fails quietly, and a hidden program with nothing to show ends by itself
@@ -29,7 +30,7 @@ class Case:
     settings: dict
     network: Network
     log_lines: int | None  # lines in Pendulix.log afterwards; None: no log file
-    status: int = harness.SETTING_REFUSED  # the sandbox refuses every setting
+    status: int = harness.same_time_status()  # the server is on the machine's time
 
 
 CASES = [
@@ -40,7 +41,7 @@ CASES = [
          Network(ANSWERING), log_lines=1),
     Case("offline", {**UNATTENDED, "LogFile": 1}, Network(ANSWERING, online=False),
          log_lines=1 if DIALS else None,
-         status=harness.SETTING_REFUSED if DIALS else harness.NO_CONNECTION),
+         status=harness.same_time_status() if DIALS else harness.NO_CONNECTION),
     Case("server refuses", {**UNATTENDED, "LogFile": 1}, Network({}), log_lines=None,
          status=harness.SERVER_FAILED),
 ]
