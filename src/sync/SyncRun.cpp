@@ -114,7 +114,7 @@ std::string Refusal(const TNistLine& line, const std::optional<std::chrono::sys_
     if (!day)
         return "le jour julien modifié ne donne pas la date de la ligne";
     if (use == TReadingsUse::Disagree)
-        return "les heures Time et Daytime diffèrent de plus de 2 s";
+        return "les heures Time et Daytime ne concordent pas";
     return {};
 }
 
