@@ -125,4 +125,53 @@ TEST_P(OnDaytimeDateTest, Date) {
 INSTANTIATE_TEST_SUITE_P(Table, OnDaytimeDateTest, testing::ValuesIn(daytimeDateCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Two readings of one server, the Time one read at T0: what the run makes of them. Times of the
+// Daytime reading are from T0 too; the estimate is the server's time at the Time reading.
+struct CombineCase {
+    const char* name;
+    microseconds timeArrived; // the Time connection is established at T0
+    sys_seconds dayTimeNamed;
+    microseconds advance;
+    microseconds dayTimeConnected, dayTimeArrived;
+    TReadingsUse use;
+    microseconds estimate; // past Noon, at the Time reading's instant
+};
+
+void PrintTo(const CombineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The Time count names Noon throughout.
+const CombineCase combineCases[] = {
+    // Read 4.5 s later the Daytime window lies half a second before the Time one.
+    {"WindowsMeetOverHalfASecond", 0ms, Noon + 4s, 0ms, 4500ms, 4500ms, TReadingsUse::Both, 250ms},
+    // msADV 50 moves the Daytime window 50 ms back: one edge of the meeting, half of it.
+    {"AdvanceMovesTheDaytimeWindow", 0ms, Noon + 4s, 50ms, 4500ms, 4500ms, TReadingsUse::Both,
+     225ms},
+    {"ThreeSecondsOff", 0ms, Noon + 7s, 0ms, 4500ms, 4500ms, TReadingsUse::Disagree, 500ms},
+    // min(500 ms, 1.5 x 0 + 50 ms)
+    {"DaytimeOverTheGate", 0ms, Noon + 4s, 0ms, 4500ms, 4551ms, TReadingsUse::TimeAlone, 500ms},
+    {"DaytimeAtTheGate", 0ms, Noon + 4s, 0ms, 4475ms, 4525ms, TReadingsUse::Both, 250ms},
+    // A 4 s Time trip: its server read its clock anywhere in it, so 2 s more count as agreeing.
+    {"WithinASlowTripsAllowance", 4000ms, Noon + 8s, 0ms, 6500ms, 6500ms, TReadingsUse::TimeAlone,
+     500ms},
+    {"BeyondASlowTripsAllowance", 4000ms, Noon + 9s, 0ms, 6500ms, 6500ms, TReadingsUse::Disagree,
+     500ms},
+};
+
+class CombineReadingsTest : public testing::TestWithParam<CombineCase> {};
+
+TEST_P(CombineReadingsTest, UseAndEstimate) {
+    const CombineCase& c = GetParam();
+    const TServerReading time{Noon, 0us, T0, T0 + c.timeArrived};
+    const TServerReading dayTime{c.dayTimeNamed, c.advance, T0 + c.dayTimeConnected,
+                                 T0 + c.dayTimeArrived};
+    const TCombinedEstimate combined = CombineReadings(time, dayTime);
+    EXPECT_EQ(combined.Use, c.use);
+    EXPECT_EQ(combined.Clock.TimeAt(T0 + c.timeArrived / 2), Noon + c.estimate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CombineReadingsTest, testing::ValuesIn(combineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
