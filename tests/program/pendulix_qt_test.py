@@ -72,7 +72,8 @@ class Program(unittest.TestCase):
     def test_silent_run_is_refused_logged_and_ends_by_itself(self):
         self.settings(SilentMode=1, AskDisconnect=0, LogFile=1)
         done, _ = self.run_program(["--online"])
-        self.assertEqual(done.returncode, 0, done.stderr)
+        # The exit status of a silent run whose setting the system refused.
+        self.assertEqual(done.returncode, 4, done.stderr)
         lines = self.log_lines()
         self.assertEqual(len(lines), 1, lines)
         self.assertTrue(lines[0].endswith(" - Correction refusée par le système."), lines[0])
@@ -83,13 +84,14 @@ class Program(unittest.TestCase):
         self.settings(SilentMode=1, AskDisconnect=0, LogFile=1)
         for _ in range(2):
             done, _ = self.run_program(["--online"])
-            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertEqual(done.returncode, 4, done.stderr)
         self.assertEqual(len(self.log_lines()), 2)
 
     def test_offline_ends_at_once_without_a_log_line(self):
         self.settings(SilentMode=1, AskDisconnect=0, LogFile=1)
         done, elapsed = self.run_program([])
-        self.assertEqual(done.returncode, 0, done.stderr)
+        # No Internet connection.
+        self.assertEqual(done.returncode, 2, done.stderr)
         self.assertEqual(self.log_lines(), [])
         self.assertLess(elapsed, 10)
 
