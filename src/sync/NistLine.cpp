@@ -2,6 +2,7 @@
 #include "sync/NistLine.h"
 
 #include <cstddef>
+#include <cstdint>
 
 using namespace std::chrono;
 
@@ -9,7 +10,7 @@ namespace {
 
 constexpr sys_days MjdEpoch = 1858y / November / 17;
 constexpr std::string_view NistMark = "UTC(NIST)";
-constexpr long LargestAdvanceMicroseconds = 999'999;
+constexpr std::int64_t LargestAdvanceMicroseconds = 999'999;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -31,7 +32,7 @@ public:
         return at_ > start;
     }
     // Exactly `count` digits, or between `count` and `most`.
-    bool Digits(std::size_t count, long& value, std::size_t most = 0) {
+    bool Digits(std::size_t count, std::int64_t& value, std::size_t most = 0) {
         if (most < count)
             most = count;
         value = 0;
@@ -44,7 +45,7 @@ public:
         return n >= count && (at_ == text_.size() || !IsDigit(text_[at_]));
     }
     bool Two(int& value) {
-        long v = 0;
+        std::int64_t v = 0;
         if (!Digits(2, v))
             return false;
         value = static_cast<int>(v);
@@ -66,14 +67,14 @@ public:
     bool AtEnd() const { return at_ == text_.size(); }
 
     // msADV: digits, then "." and digits optionally; microseconds, rounded down.
-    bool Milliseconds(long& micro) {
-        long whole = 0;
+    bool Milliseconds(std::int64_t& micro) {
+        std::int64_t whole = 0;
         if (!Digits(1, whole, 9))
             return false;
         micro = whole * 1000;
         if (!Char('.'))
             return true;
-        long scale = 100;
+        std::int64_t scale = 100;
         std::size_t n = 0;
         while (at_ < text_.size() && IsDigit(text_[at_])) {
             micro += (text_[at_] - '0') * scale;
@@ -99,7 +100,7 @@ std::optional<TNistLine> ReadNistLine(std::string_view reply) {
 
     TNistLine line;
     Cursor c(reply);
-    long mjd = 0, tt = 0, leap = 0, health = 0;
+    std::int64_t mjd = 0, tt = 0, leap = 0, health = 0;
     if (!c.Digits(5, mjd, 6) || !c.Spaces())
         return std::nullopt;
     if (!c.Two(line.Year) || !c.Char('-') || !c.Two(line.Month) || !c.Char('-') ||
@@ -111,7 +112,7 @@ std::optional<TNistLine> ReadNistLine(std::string_view reply) {
     if (!c.Digits(2, tt) || !c.Spaces() || !c.Digits(1, leap) || !c.Spaces() ||
         !c.Digits(1, health) || !c.Spaces())
         return std::nullopt;
-    long advance = 0;
+    std::int64_t advance = 0;
     const bool negative = c.Char('-');
     if ((negative || c.PeekDigit()) && (!c.Milliseconds(advance) || !c.Spaces()))
         return std::nullopt;
@@ -123,7 +124,7 @@ std::optional<TNistLine> ReadNistLine(std::string_view reply) {
     const bool leapSecond = line.Second == 60 && line.Hour == 23 && line.Minute == 59;
     if (line.Hour > 23 || line.Minute > 59 || (line.Second > 59 && !leapSecond))
         return std::nullopt;
-    line.Mjd = mjd;
+    line.Mjd = static_cast<long>(mjd);
     line.Health = static_cast<int>(health);
     if (advance >= 0 && advance <= LargestAdvanceMicroseconds)
         line.Advance = microseconds{advance};

@@ -35,6 +35,8 @@ const LineCase lineCases[] = {
     {"NoMsAdv", "60324 24-01-15 12:34:56 00 0 0 UTC(NIST) *", true, 0, 0ms, "2024-01-15 12:34:56"},
     {"MsAdvOfAThousandIsZero", "60324 24-01-15 12:34:56 00 0 0 1000.0 UTC(NIST) *", true, 0, 0ms,
      "2024-01-15 12:34:56"},
+    {"NineDigitMsAdvIsZero", "60324 24-01-15 12:34:56 00 0 0 999999999.9 UTC(NIST) *", true, 0, 0ms,
+     "2024-01-15 12:34:56"},
     {"NegativeMsAdvIsZero", "60324 24-01-15 12:34:56 00 0 0 -5.0 UTC(NIST) *", true, 0, 0ms,
      "2024-01-15 12:34:56"},
     {"Unhealthy", "60324 24-01-15 12:34:56 00 0 2 0.0 UTC(NIST) *", true, 2, 0ms,
