@@ -20,6 +20,8 @@ the clock is left behind.
 
 Each run starts at a random fraction of a second. Cases:
   normal       the server reads its clock when it accepts and answers at once
+  two-readings CorrigeDate=1, normal answers: NIST's Daytime line (msADV 50, advanced by it as
+               NIST does) is a second reading of the server's clock (not for rdate)
   daytime-late CorrigeDate=1; the Daytime server answers 3 s after accepting (not for rdate)
   old-answer   the Time server waits 0.4 s, reads its clock, waits 0.4 s and answers: the
                answer is 0.4 s old on arrival, the round trip 0.8 s
@@ -46,12 +48,19 @@ SERVER = "time.nist.gov"
 OFFSET = 120  # seconds: the server's clock against the machine's
 RUN_BOUND = 60
 
+# Goals in ms: median |error| and max |error|. One whole-second reading cannot do better than
+# about 250 and 500; two readings half a second out of phase halve that.
+ONE_READING = (300, 600)
+TWO_READINGS = (150, 300)
 CASES = {
-    "normal": dict(time=f"now:{OFFSET}", daytime=f"daytime-now:{OFFSET}", corrige=0, rdate=True),
+    "normal": dict(time=f"now:{OFFSET}", daytime=f"daytime-now:{OFFSET}", corrige=0, rdate=True,
+                   goal=ONE_READING),
+    "two-readings": dict(time=f"now:{OFFSET}", daytime=f"nist:{OFFSET}:50:0", corrige=1,
+                         rdate=False, goal=TWO_READINGS),
     "daytime-late": dict(time=f"now:{OFFSET}", daytime=f"daytime-now:{OFFSET}:3000:0",
-                         corrige=1, rdate=False),
+                         corrige=1, rdate=False, goal=ONE_READING),
     "old-answer": dict(time=f"now:{OFFSET}:400:400", daytime=f"daytime-now:{OFFSET}",
-                       corrige=0, rdate=True),
+                       corrige=0, rdate=True, goal=ONE_READING),
 }
 WINE_DIFFERENCE = re.compile(rb"NtSetSystemTime not allowed: difference (-?\d+) ms")
 
@@ -194,7 +203,8 @@ def main():
             goal = ""
             if label != "rdate -s" and errors[label]:
                 magnitudes = [abs(e) for e in errors[label]]
-                ok = statistics.median(magnitudes) <= 300 and max(magnitudes) <= 600
+                median_goal, max_goal = case["goal"]
+                ok = statistics.median(magnitudes) <= median_goal and max(magnitudes) <= max_goal
                 goal = "  goal met" if ok else "  GOAL MISSED"
                 failed = failed or not ok
             print(f"{name:13s} {label:13s} {line}{goal}", flush=True)

@@ -5,7 +5,7 @@
 # LINUX_BUILD holds bin/pendulix; WINDOWS_BUILD holds bin/Pendulix.exe. Figures: README.md.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-usage="usage: $0 LINUX_BUILD [WINDOWS_BUILD] [-- --runs N --cases normal,daytime-late,old-answer]"
+usage="usage: $0 LINUX_BUILD [WINDOWS_BUILD] [-- --runs N --cases normal,two-readings,daytime-late,old-answer]"
 linux=$(cd "${1:?$usage}" && pwd)
 shift
 args=(--pendulix "$linux/bin/pendulix")

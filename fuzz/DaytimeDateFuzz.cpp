@@ -16,8 +16,8 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr int FirstClockYear = 1601;
-constexpr int LastClockYear = 30827;
+using tk::FirstClockYear;
+using tk::LastClockYear;
 constexpr std::size_t HeaderBytes = 12;
 
 struct Ymd {

@@ -33,6 +33,8 @@ int main() {
     }
     // Here, not among the statics at exit: the window and its components go while the loop
     // and the toolkit they use are still there, then the loop itself.
+    if (status == 0)
+        status = Application->ExitCode;
     Application->DestroyForms();
     Form1 = nullptr;
     tk::EndMessageLoop();

@@ -109,6 +109,8 @@ public:
     void WaitMessage();
 
     void Terminate() { terminated_ = true; }
+    // What the program's entry returns once the loop has ended normally; 0 unless set.
+    int ExitCode = 0;
     bool Terminated() const { return terminated_; }
 
     // The default error display: the exception's message in a box with the stop icon and

@@ -18,6 +18,10 @@ struct SYSTEMTIME {
     std::uint16_t wMilliseconds;
 };
 
+// The years the clock record holds and the clock accepts: a value outside them is never asked.
+inline constexpr int FirstClockYear = 1601;
+inline constexpr int LastClockYear = 30827;
+
 // A clock record as a point in time to the millisecond, and back (the day of week follows
 // the date). The record must hold a date that exists.
 using ClockInstant = std::chrono::sys_time<std::chrono::milliseconds>;

@@ -4,7 +4,6 @@
 #include "platform/Dialogs.h"
 
 #include <chrono>
-#include <cmath>
 
 using namespace tk;
 
@@ -32,18 +31,19 @@ bool WholeSeconds(TDateTime value, std::int64_t& seconds) {
 
 } // namespace
 
-double ClockDifference(TDateTime First, TDateTime Second) {
+std::optional<std::chrono::seconds> ClockDifference(TDateTime First, TDateTime Second) {
     std::int64_t first = 0;
     std::int64_t second = 0;
     if (!WholeSeconds(First, first) || !WholeSeconds(Second, second))
-        return -1;
-    return static_cast<double>(first <= second ? second - first : first - second);
+        return std::nullopt;
+    return std::chrono::seconds{first <= second ? second - first : first - second};
 }
 
 CorrectionParts SplitDuration(TDateTime Before, TDateTime After) {
-    const auto v = static_cast<std::int64_t>(std::llround(ClockDifference(Before, After)));
-    if (v == -1)
+    const auto difference = ClockDifference(Before, After);
+    if (!difference)
         return {};
+    const std::int64_t v = difference->count();
     return {v / SecondsPerDay, (v % SecondsPerDay) / 3600, (v % 3600) / 60, v % 60};
 }
 

@@ -5,12 +5,15 @@
 #include "platform/SystemTime.h"
 #include "sync/Settings.h"
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
-// The distance between two points in whole seconds, milliseconds ignored; the same whatever
-// the order of the arguments; -1 when it cannot be computed. Counted in 64 bits.
-double ClockDifference(tk::TDateTime First, tk::TDateTime Second);
+// The distance between two points in whole seconds (never negative), milliseconds ignored; the
+// same whatever the order of the arguments; nullopt when it cannot be computed. Counted in 64
+// bits.
+std::optional<std::chrono::seconds> ClockDifference(tk::TDateTime First, tk::TDateTime Second);
 
 // A difference split into days, hours (0-23), minutes (0-59) and seconds (0-59).
 struct CorrectionParts {

@@ -9,10 +9,6 @@
 
 namespace {
 
-// The clock accepts years 1601 to 30827.
-constexpr int FirstClockYear = 1601;
-constexpr int LastClockYear = 30827;
-
 // Two characters from 1-based position `start`: one before the text starts at its first
 // character; one reaching past the end is shortened, or empty.
 std::string Field(const std::string& text, long start) {
@@ -52,7 +48,7 @@ std::optional<Date> DateIn(const std::string& reply, int referenceYear) {
     const std::chrono::year_month_day date{std::chrono::year{year},
                                            std::chrono::month{static_cast<unsigned>(mm)},
                                            std::chrono::day{static_cast<unsigned>(dd)}};
-    if (!date.ok() || year < FirstClockYear || year > LastClockYear)
+    if (!date.ok() || year < tk::FirstClockYear || year > tk::LastClockYear)
         return std::nullopt;
     return Date{static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(mm),
                 static_cast<std::uint16_t>(dd)};
@@ -65,7 +61,7 @@ void ClockDateFallback(const tk::SYSTEMTIME& Before, const TTimeOfDay& serverTim
     const tk::SYSTEMTIME nearest =
         NearestWithTimeOfDay(Before, serverTime.Hour, serverTime.Minute, serverTime.Second);
     // On the clock's first or last day the neighbouring day is one the clock refuses.
-    const bool accepted = nearest.wYear >= FirstClockYear && nearest.wYear <= LastClockYear;
+    const bool accepted = nearest.wYear >= tk::FirstClockYear && nearest.wYear <= tk::LastClockYear;
     const tk::SYSTEMTIME& date = accepted ? nearest : Before;
     Year = date.wYear;
     Month = date.wMonth;

@@ -9,6 +9,18 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+// How a silent run ended: the program's exit status. Runs with the window end with 0.
+enum class TRunOutcome : int {
+    ClockSet = 0,       // the clock was set, or was already right
+    NoConnection = 2,   // no Internet connection, and none made
+    ServerFailed = 3,   // the server could not be reached, or its answers were refused
+    SettingRefused = 4, // the system refused the new value
+};
+
+// The French line a silent run that did not end with ClockSet writes on stderr.
+std::string_view OutcomeText(TRunOutcome outcome);
 
 // What a run works with: the main window's parts and settings.
 struct TSyncRun {
@@ -23,7 +35,12 @@ struct TSyncRun {
 
     // Runs every stage in order. Ends the program (asks the application to terminate) unless
     // a server query failed in a visible window, which leaves the button enabled for a retry.
+    // A silent run leaves its outcome as the application's exit code.
     void Execute();
+
+private:
+    void QueryFailed();
+    void EndSilently(TRunOutcome outcome);
 };
 
 // The error box of a failed server query.

@@ -31,8 +31,8 @@ def main():
     with ProgramDir(settings=SETTINGS) as program:
         for run in (1, 2):
             result = program.run(timeout=END_BOUND, env=env, network=NETWORK)
-            check(not result.timed_out and result.status == 0,
-                  f"run {run} did not end by itself with status 0", result)
+            check(not result.timed_out and result.status == harness.SETTING_REFUSED,
+                  f"run {run} did not end by itself with status 4", result)
         log = result.log
         check(log is not None and log.endswith(b"\r\n"), "no log ending with CR LF", result)
         lines = log.split(b"\r\n")[:-1]

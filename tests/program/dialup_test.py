@@ -25,6 +25,7 @@ class Case:
     network: Network
     dials: list  # the flags of each InternetAutodial call
     hangups: int
+    status: int = harness.CLOCK_SET  # Wine takes the server's time, its own, as set
 
 
 UNATTENDED = {"SilentMode": 1, "AskDisconnect": 0}
@@ -38,7 +39,7 @@ CASES = [
     Case("hangs up without asking", {**UNATTENDED, "AutoDisconnect": 1}, Network(ANSWERING),
          dials=[], hangups=1),
     Case("no hang-up after a failed query", {**UNATTENDED, "AutoDisconnect": 1},
-         Network({}, online=False), dials=[0], hangups=0),
+         Network({}, online=False), dials=[0], hangups=0, status=harness.SERVER_FAILED),
 ]
 
 
@@ -48,7 +49,8 @@ def run_case(case):
         result = program.run(timeout=END_BOUND, env=env, network=case.network)
         short = harness.Result(result.status, result.stdout, b"", result.elapsed, result.log,
                                result.timed_out)
-        check(not result.timed_out and result.status == 0, "did not end by itself", short)
+        check(not result.timed_out and result.status == case.status,
+              f"did not end by itself with {case.status}", short)
         calls = CALL.findall(result.stderr)
         dials = [int(args.split(b",")[0], 16) for name, args in calls
                  if name == b"InternetAutodial"]

@@ -33,7 +33,7 @@ def main():
     with ProgramDir(settings=SETTINGS) as program:
         shutil.copy2(planted, program.path / "wininet.dll")
         result = program.run(timeout=END_BOUND, env=env, network=network)
-        check(not result.timed_out and result.status == 0, "Pendulix.exe did not end", result)
+        check(not result.timed_out and result.status == harness.CLOCK_SET, "Pendulix.exe did not end", result)
         check(not (program.path / MARKER).exists(),
               "Pendulix.exe loaded the wininet.dll beside it", result)
         check(result.log is not None and result.log.count(b"\r\n") == 1,

@@ -120,7 +120,7 @@ def run_case(case, user):
             files = sorted(str(p.relative_to(root)) for p in root.rglob("Pendulix.log"))
             if program.log_path.exists():
                 files.insert(0, "program/Pendulix.log")
-            check(not result.timed_out and result.status == 0,
+            check(not result.timed_out and result.status == harness.SETTING_REFUSED,
                   f"did not end by itself: the wrong settings were read ({files})", result)
             want = [case.log] if case.log else []
             check(files == want, f"logs at {files}, not at {want}", result)

@@ -638,6 +638,20 @@ def wininspect():
     return env_path("PENDULIX_WININSPECT", required=False)
 
 
+# A silent run's exit status (README, "Exit status"): the clock set or already right, no
+# Internet connection, the server unreachable or its answers refused, the setting refused by the
+# system. Inside the sandbox the kernel refuses every setting, and Wine every one that moves the
+# clock by half a second or more: a silent run that reached the clock ends with SETTING_REFUSED,
+# except under Wine against a server on the machine's own time (see same_time_status).
+CLOCK_SET, NO_CONNECTION, SERVER_FAILED, SETTING_REFUSED = 0, 2, 3, 4
+
+
+def same_time_status():
+    """A silent run's status when it asked the clock for the machine's own time: Wine takes a
+    change of under half a second as made; the Linux program's setting is refused."""
+    return CLOCK_SET if is_windows_program(program_file()) else SETTING_REFUSED
+
+
 def check(condition, message, result=None):
     """Fails the test with `message` (and the run's details) unless `condition` holds."""
     if not condition:

@@ -243,7 +243,7 @@ def run_case(case, other):
                   f"not waiting in the event loop: {outcome.describe()}")
             check(not (folder / LOG_NAME).exists(), "a run started: the settings were read")
             return outcome
-        check(not outcome.timed_out and outcome.status == 0 and outcome.elapsed < END_BOUND,
+        check(not outcome.timed_out and outcome.status == harness.SETTING_REFUSED and outcome.elapsed < END_BOUND,
               f"the run did not end by itself: {outcome.describe()}")
         if case.outcome == "logging-off":
             return outcome

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """An unattended run against a time server that misbehaves on one port at a time.
 
-Whatever the server does, the program ends by itself with status 0; it asks the clock only
+Whatever the server does, the program ends by itself (status 4 when it reached the clock,
+which the sandbox refuses, 3 when it did not); it asks the clock only
 for the server's time (on the Daytime date when that date is valid, else on the clock's date
 nearest to the server's time); and it adds a log line only after a complete run, keeping the
 old lines byte for byte. A failed run leaves the log exactly as it was.
@@ -64,6 +65,9 @@ def split_answer(answer):
 # Behaviours built right before each run, so that fixed answers carry the current time.
 TIME_OK = lambda: f"now:{SERVER_OFFSET}"
 DAYTIME_OK = lambda: f"daytime-now:{SERVER_OFFSET}"
+# A Time answer fixed before the run is seconds old when it is read, and NIST's line (which
+# DAYTIME_OK sends) would rightly disagree with it: beside those, a line that gives only a date.
+DAYTIME_DATE = lambda: "send:" + hexa(server_now().strftime("%y-%m-%d 12:00:00\r\n").encode())
 
 
 @dataclass
@@ -76,15 +80,15 @@ class Case:
 
 CASES = [
     Case("normal", TIME_OK, DAYTIME_OK, complete=True),
-    Case("time split", lambda: split_answer(time_answer()), DAYTIME_OK, complete=True),
-    Case("time extra byte", lambda: "send:" + hexa(time_answer() + b"\0"), DAYTIME_OK,
+    Case("time split", lambda: split_answer(time_answer()), DAYTIME_DATE, complete=True),
+    Case("time extra byte", lambda: "send:" + hexa(time_answer() + b"\0"), DAYTIME_DATE,
          complete=False),
     Case("time closes without data", lambda: "send:", DAYTIME_OK, complete=False),
     Case("time silent", lambda: "silent", DAYTIME_OK, complete=False),
     Case("time refused", None, DAYTIME_OK, complete=False),
-    Case("time slow inside TimeOut", lambda: "slow:4000:" + hexa(time_answer()), DAYTIME_OK,
+    Case("time slow inside TimeOut", lambda: "slow:4000:" + hexa(time_answer()), DAYTIME_DATE,
          complete=True),
-    Case("time slow outside TimeOut", lambda: "slow:6500:" + hexa(time_answer()), DAYTIME_OK,
+    Case("time slow outside TimeOut", lambda: "slow:6500:" + hexa(time_answer()), DAYTIME_DATE,
          complete=False),
     Case("time flood", lambda: "flood:100000", DAYTIME_OK, complete=False),
     Case("daytime silent", TIME_OK, lambda: "silent", complete=False),
@@ -109,7 +113,8 @@ def run_case(case):
         result = program.run(timeout=END_BOUND, env=env, network=Network(listen))
         latest = server_now()
         check(not result.timed_out, f"did not end by itself within {END_BOUND} s", result)
-        check(result.status == 0, "ended with a status other than 0", result)
+        status = harness.SETTING_REFUSED if case.complete else harness.SERVER_FAILED
+        check(result.status == status, f"ended with a status other than {status}", result)
         log = result.log
         if not case.complete:
             check(log == OLD_LOG, "the log changed after a failed run", result)

@@ -141,7 +141,8 @@ def run_case(case):
                 asked.append(answer(case.key, time.monotonic() + QUESTION_BOUND))
         result = program.run(timeout=END_BOUND, env=env, network=network, system_bus=bus,
                              while_running=while_running)
-        check(not result.timed_out and result.status == 0,
+        status = harness.SETTING_REFUSED if case.runs else harness.NO_CONNECTION
+        check(not result.timed_out and result.status == status,
               "did not end by itself" + ("" if case.key else " (a question nobody answers?)"),
               result)
         if case.key:

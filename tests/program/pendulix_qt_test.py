@@ -16,7 +16,8 @@ import sys
 from dataclasses import dataclass
 
 import harness
-from harness import DAYTIME_PORT, TIME_PORT, Network, ProgramDir, check
+from harness import (DAYTIME_PORT, NO_CONNECTION, SETTING_REFUSED, TIME_PORT, Network, ProgramDir,
+                     check)
 
 ONLY_FOR = "linux"
 
@@ -48,7 +49,8 @@ def log_lines(result):
 def silent_run(program):
     program.write_settings(UNATTENDED)
     result = program.run(timeout=END_BOUND, network=Network(AHEAD_SERVER))
-    check(result.status == 0, "did not end by itself with status 0", result)
+    check(result.status == SETTING_REFUSED, "did not end by itself with status 4 (refused)",
+          result)
     lines = log_lines(result)
     check(len(lines) == 1 and lines[0].endswith(REFUSED_END),
           "the log has not one line that says the correction was refused", result)
@@ -61,7 +63,7 @@ def second_run_appends(program):
     program.write_settings(UNATTENDED)
     for runs in (1, 2):
         result = program.run(timeout=END_BOUND, network=Network(AHEAD_SERVER))
-        check(result.status == 0, "did not end by itself with status 0", result)
+        check(result.status == SETTING_REFUSED, "did not end by itself with status 4", result)
         check(len(log_lines(result)) == runs, f"the log has not {runs} line(s)", result)
     return result
 
@@ -69,7 +71,7 @@ def second_run_appends(program):
 def offline(program):
     program.write_settings(UNATTENDED)
     result = program.run(timeout=END_BOUND, network=Network(AHEAD_SERVER, online=False))
-    check(result.status == 0, "did not end by itself with status 0", result)
+    check(result.status == NO_CONNECTION, "did not end by itself with status 2", result)
     check(result.log is None, "wrote a log line without a connection", result)
     check(result.elapsed < 10, "took its time to end without a connection", result)
     return result

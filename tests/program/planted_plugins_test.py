@@ -88,7 +88,7 @@ def run_case(case):
                "QT_QPA_PLATFORM": case.platform}
         if case.silent:
             result = program.run(timeout=END_BOUND, env=env, network=Network(ANSWERING))
-            check(not result.timed_out and result.status == 0, "the run did not end well", result)
+            check(not result.timed_out and result.status == harness.SETTING_REFUSED, "the run did not end well", result)
             check(result.log is not None and result.log.count(b"\n") == 1,
                   "no log line from the run", result)
         else:

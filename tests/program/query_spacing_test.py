@@ -35,7 +35,8 @@ def main():
         earliest = server_now()
         result = program.run(timeout=END_BOUND, env=env, network=network)
         latest = server_now()
-        check(not result.timed_out and result.status == 0, "did not end by itself with 0", result)
+        check(not result.timed_out and result.status == harness.SETTING_REFUSED,
+              "did not end by itself with 4 (the sandbox refuses the setting)", result)
         seen = harness.connections(record)
         ports = [port for port, _ in seen]
         check(ports == [TIME_PORT, DAYTIME_PORT],

@@ -73,6 +73,8 @@ def run_case(case):
                                  system_bus=Address(f"unixexec:path={system}"))
             ran_text = ran.read_text() if ran.exists() else ""
             check(not ran.exists(), f"a bus address ran a program: {ran_text!r}", result)
+            # The kernel refused the setting (no bus to ask instead).
+            expected = harness.SETTING_REFUSED
         else:
             with SystemBus() as bus:
                 check(bus.address.startswith("unix:path=/") and "," not in bus.address,
@@ -81,7 +83,9 @@ def run_case(case):
                 result = program.run(timeout=BOUND, env=env, network=Network(ANSWERING),
                                      system_bus=bus, prefix=harness.WITHOUT_CLOCK_RIGHT)
                 check(timedate.calls("SetTime"), "timedated was never asked", result)
-        check(not result.timed_out and result.status == 0, "the run did not end well", result)
+                expected = harness.CLOCK_SET
+        check(not result.timed_out and result.status == expected, "the run did not end well",
+              result)
         check(result.log is not None and result.log.count(b"\n") == 1,
               "no log line from the run", result)
         check(not any(user.iterdir()), f"made in the user's home: {list(user.iterdir())}",

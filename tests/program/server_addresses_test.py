@@ -71,7 +71,9 @@ def network(case, record):
 def run_complete(case, program, net):
     env = dict(os.environ, LANG="fr_FR.UTF-8", LC_ALL="fr_FR.UTF-8", TZ="UTC")
     result = program.run(timeout=END_BOUND, env=env, network=net)
-    check(not result.timed_out and result.status == 0, "did not end by itself with 0", result)
+    # A silent run that asked the clock for the server's time, the machine's own.
+    check(not result.timed_out and result.status == harness.same_time_status(),
+          "did not end by itself with the status of a setting at the machine's own time", result)
     # One log line, written only by a run whose queries answered; a failed one writes none.
     check(result.log is not None and result.log.count(b"\r\n") == 1,
           "no log line: the run failed", result)

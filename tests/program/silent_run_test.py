@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """An unattended start: SilentMode=1 and AskDisconnect=0, nobody at the screen.
 
-With a time server that answers, the program sets the clock (refused by the sandbox's kernel,
-which it does not notice), writes its log line when asked to, and ends by itself with status 0.
+With a time server that answers, the program sets the clock (the sandbox's kernel refuses it,
+which the Linux program's exit status 4 tells; Wine takes the server's time, its own, as set),
+writes its log line when asked to, and ends by itself.
 Offline, it asks the system to dial: Wine's dial-up stub says yes, so Pendulix.exe goes on with
 its run, while the Linux stand-in cannot dial, so pendulix ends without one. When the server
 refuses, the run fails quietly, and a hidden program with nothing to show ends by itself
@@ -29,7 +30,7 @@ class Case:
     settings: dict
     network: Network
     log_lines: int | None  # lines in Pendulix.log afterwards; None: no log file
-    status: int | None = 0  # None: any exit status will do
+    status: int = harness.same_time_status()  # the server is on the machine's time
 
 
 CASES = [
@@ -39,10 +40,10 @@ CASES = [
     Case("answering server, date too", {**UNATTENDED, "LogFile": 1, "CorrigeDate": 1},
          Network(ANSWERING), log_lines=1),
     Case("offline", {**UNATTENDED, "LogFile": 1}, Network(ANSWERING, online=False),
-         log_lines=1 if DIALS else None),
-    # How it ends after a failed query is the program's own choice: no status is required.
+         log_lines=1 if DIALS else None,
+         status=harness.same_time_status() if DIALS else harness.NO_CONNECTION),
     Case("server refuses", {**UNATTENDED, "LogFile": 1}, Network({}), log_lines=None,
-         status=None),
+         status=harness.SERVER_FAILED),
 ]
 
 
@@ -51,9 +52,8 @@ def run_case(case):
         ini_before = program.ini_path.read_bytes()
         result = program.run(timeout=END_BOUND, network=case.network)
         check(not result.timed_out, f"did not end within {END_BOUND} s", result)
-        if case.status is not None:
-            check(result.status == case.status, f"ended with a status other than {case.status}",
-                  result)
+        check(result.status == case.status, f"ended with a status other than {case.status}",
+              result)
         if case.log_lines is None:
             check(result.log is None, "wrote a log file", result)
         else:

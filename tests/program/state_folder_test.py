@@ -170,7 +170,8 @@ def run_case(case, other):
             watcher.join()
             check(swapped == [True], "the run never asked its server: no swap", result)
 
-        check(not result.timed_out and result.status == 0, "the run did not end by itself",
+        check(not result.timed_out and result.status == harness.SETTING_REFUSED,
+              "the run did not end by itself with the refused setting's status",
               result)
         check(snapshot(places.target) == target_before,
               f"the root-only folder changed: {snapshot(places.target)}", result)

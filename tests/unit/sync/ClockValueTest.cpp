@@ -14,8 +14,9 @@ using tk::MonotonicClock;
 // An arbitrary monotonic origin: only differences count.
 const MonotonicClock::time_point T0{seconds{5000}};
 
+// The Time protocol's count for `t`: seconds since 1900-01-01, modulo 2^32, from the calendar.
 std::uint32_t CountOf(sys_seconds t) {
-    return static_cast<std::uint32_t>(t.time_since_epoch().count() + 2208988800LL);
+    return static_cast<std::uint32_t>((t - sys_days{1900y / January / 1}).count());
 }
 
 std::string Describe(tk::ClockInstant t) {
@@ -66,12 +67,14 @@ class NextWholeSecondTest : public testing::TestWithParam<SettingCase> {};
 
 TEST_P(NextWholeSecondTest, ValueAndInstant) {
     const SettingCase& c = GetParam();
-    const TServerReading reading{CountOf(c.counted), T0 + c.connected, T0 + c.arrived};
-    const TSetting setting = NextWholeSecond(reading, T0 + c.now);
+    const TServerReading reading{InstantOfCount(CountOf(c.counted)), 0us, T0 + c.connected,
+                                 T0 + c.arrived};
+    const TServerClock server = EstimateFrom(reading);
+    const TSetting setting = NextWholeSecond(server, T0 + c.now);
     EXPECT_EQ(Describe(setting.Value), c.value);
     EXPECT_EQ(setting.When - (T0 + c.now), c.wait);
     // At that instant the estimate is exactly the value.
-    EXPECT_EQ(ServerTimeAt(reading, setting.When), setting.Value);
+    EXPECT_EQ(server.TimeAt(setting.When), setting.Value);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NextWholeSecondTest, testing::ValuesIn(settingCases),
@@ -120,6 +123,55 @@ TEST_P(OnDaytimeDateTest, Date) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OnDaytimeDateTest, testing::ValuesIn(daytimeDateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Two readings of one server, the Time one read at T0: what the run makes of them. Times of the
+// Daytime reading are from T0 too; the estimate is the server's time at the Time reading.
+struct CombineCase {
+    const char* name;
+    microseconds timeArrived; // the Time connection is established at T0
+    sys_seconds dayTimeNamed;
+    microseconds advance;
+    microseconds dayTimeConnected, dayTimeArrived;
+    TReadingsUse use;
+    microseconds estimate; // past Noon, at the Time reading's instant
+};
+
+void PrintTo(const CombineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The Time count names Noon throughout.
+const CombineCase combineCases[] = {
+    // Read 4.5 s later the Daytime window lies half a second before the Time one.
+    {"WindowsMeetOverHalfASecond", 0ms, Noon + 4s, 0ms, 4500ms, 4500ms, TReadingsUse::Both, 250ms},
+    // msADV 50 moves the Daytime window 50 ms back: one edge of the meeting, half of it.
+    {"AdvanceMovesTheDaytimeWindow", 0ms, Noon + 4s, 50ms, 4500ms, 4500ms, TReadingsUse::Both,
+     225ms},
+    {"ThreeSecondsOff", 0ms, Noon + 7s, 0ms, 4500ms, 4500ms, TReadingsUse::Disagree, 500ms},
+    // min(500 ms, 1.5 x 0 + 50 ms)
+    {"DaytimeOverTheGate", 0ms, Noon + 4s, 0ms, 4500ms, 4551ms, TReadingsUse::TimeAlone, 500ms},
+    {"DaytimeAtTheGate", 0ms, Noon + 4s, 0ms, 4475ms, 4525ms, TReadingsUse::Both, 250ms},
+    // A 4 s Time trip: its server read its clock anywhere in it, so 2 s more count as agreeing.
+    {"WithinASlowTripsAllowance", 4000ms, Noon + 8s, 0ms, 6500ms, 6500ms, TReadingsUse::TimeAlone,
+     500ms},
+    {"BeyondASlowTripsAllowance", 4000ms, Noon + 9s, 0ms, 6500ms, 6500ms, TReadingsUse::Disagree,
+     500ms},
+};
+
+class CombineReadingsTest : public testing::TestWithParam<CombineCase> {};
+
+TEST_P(CombineReadingsTest, UseAndEstimate) {
+    const CombineCase& c = GetParam();
+    const TServerReading time{Noon, 0us, T0, T0 + c.timeArrived};
+    const TServerReading dayTime{c.dayTimeNamed, c.advance, T0 + c.dayTimeConnected,
+                                 T0 + c.dayTimeArrived};
+    const TCombinedEstimate combined = CombineReadings(time, dayTime);
+    EXPECT_EQ(combined.Use, c.use);
+    EXPECT_EQ(combined.Clock.TimeAt(T0 + c.timeArrived / 2), Noon + c.estimate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CombineReadingsTest, testing::ValuesIn(combineCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

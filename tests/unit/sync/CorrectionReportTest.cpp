@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using tk::SYSTEMTIME;
 
@@ -190,13 +191,6 @@ TEST_P(MeasureCorrectionTest, CountsAndSentence) {
 INSTANTIATE_TEST_SUITE_P(Examples, MeasureCorrectionTest, testing::ValuesIn(reportCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ClockDifferenceTest, IsSymmetricAndWhole) {
-    const double a = tk::SystemTimeToDateTime(At(10, 9, 0, 0, 999));
-    const double b = tk::SystemTimeToDateTime(At(12, 8, 0, 0, 1));
-    EXPECT_EQ(ClockDifference(a, b), 2 * 86400 - 3600);
-    EXPECT_EQ(ClockDifference(b, a), ClockDifference(a, b));
-}
-
 // Values made from the calendar, not through the conversion under test.
 double DaysFromEpoch(int y, unsigned m, unsigned d, double timeOfDay = 0) {
     using namespace std::chrono;
@@ -209,24 +203,33 @@ struct DifferenceCase {
     const char* name;
     double first;
     double second;
-    double seconds;
+    std::optional<std::chrono::seconds> seconds; // nullopt: cannot be computed
 };
 
+constexpr std::nullopt_t Fails = std::nullopt;
+
 const DifferenceCase differenceCases[] = {
+    // Milliseconds are dropped from each value before the distance is taken.
+    {"MillisecondsIgnoredAcrossDays", DaysFromEpoch(2024, 1, 10, (9 * 3600 + 0.999) / 86400),
+     DaysFromEpoch(2024, 1, 12, (8 * 3600 + 0.001) / 86400),
+     std::chrono::seconds{2 * 86400 - 3600}},
     {"HalfADayBefore1899", DaysFromEpoch(1899, 12, 29, 0.75), DaysFromEpoch(1899, 12, 29, 0.25),
-     43200},
-    {"ThirtySecondsIn1601", DaysFromEpoch(1601, 1, 1), DaysFromEpoch(1601, 1, 1, 30.0 / 86400), 30},
+     std::chrono::seconds{43200}},
+    {"ThirtySecondsIn1601", DaysFromEpoch(1601, 1, 1), DaysFromEpoch(1601, 1, 1, 30.0 / 86400),
+     std::chrono::seconds{30}},
     {"EpochDayAndTheDayBefore", DaysFromEpoch(1899, 12, 29, 0.5), DaysFromEpoch(1899, 12, 30, 0.5),
-     86400},
-    {"From1899To1900", DaysFromEpoch(1899, 12, 31, 0.5), DaysFromEpoch(1900, 1, 1, 0.5), 86400},
-    {"LastDayOfYear9999", DaysFromEpoch(9999, 12, 31), DaysFromEpoch(9999, 12, 31, 0.5), 43200},
+     std::chrono::seconds{86400}},
+    {"From1899To1900", DaysFromEpoch(1899, 12, 31, 0.5), DaysFromEpoch(1900, 1, 1, 0.5),
+     std::chrono::seconds{86400}},
+    {"LastDayOfYear9999", DaysFromEpoch(9999, 12, 31), DaysFromEpoch(9999, 12, 31, 0.5),
+     std::chrono::seconds{43200}},
     // The Windows clock goes to 30827, beyond what a date value decodes: a failure, not a guess.
-    {"Year30827", DaysFromEpoch(30827, 12, 31), DaysFromEpoch(30827, 12, 31, 0.5), -1},
-    {"Year0001AndYear30827", DaysFromEpoch(1, 1, 1), DaysFromEpoch(30827, 12, 31), -1},
-    {"FarBeyondAnyDate", 1e300, 0, -1},
-    {"FarBeforeAnyDate", -1e300, 0, -1},
-    {"Infinite", std::numeric_limits<double>::infinity(), 0, -1},
-    {"NotANumber", std::numeric_limits<double>::quiet_NaN(), 0, -1},
+    {"Year30827", DaysFromEpoch(30827, 12, 31), DaysFromEpoch(30827, 12, 31, 0.5), Fails},
+    {"Year0001AndYear30827", DaysFromEpoch(1, 1, 1), DaysFromEpoch(30827, 12, 31), Fails},
+    {"FarBeyondAnyDate", 1e300, 0, Fails},
+    {"FarBeforeAnyDate", -1e300, 0, Fails},
+    {"Infinite", std::numeric_limits<double>::infinity(), 0, Fails},
+    {"NotANumber", std::numeric_limits<double>::quiet_NaN(), 0, Fails},
 };
 
 void PrintTo(const DifferenceCase& c, std::ostream* os) {
@@ -239,17 +242,15 @@ TEST_P(ClockDifferenceTable, WholeSecondsEitherWay) {
     const DifferenceCase& c = GetParam();
     EXPECT_EQ(ClockDifference(c.first, c.second), c.seconds);
     EXPECT_EQ(ClockDifference(c.second, c.first), c.seconds);
+    // A difference that cannot be computed splits into four zero counts.
+    const CorrectionParts parts = SplitDuration(c.first, c.second);
+    const std::int64_t total =
+        ((parts.Days * 24 + parts.Hours) * 60 + parts.Minutes) * 60 + parts.Seconds;
+    EXPECT_EQ(total, c.seconds.value_or(std::chrono::seconds{0}).count());
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, ClockDifferenceTable, testing::ValuesIn(differenceCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST(ClockDifferenceTest, FailureGivesFourZeroCounts) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_EQ(ClockDifference(nan, 1.0), -1);
-    const CorrectionParts parts = SplitDuration(nan, 1.0);
-    EXPECT_EQ(parts.Days + parts.Hours + parts.Minutes + parts.Seconds, 0);
-}
 
 class ReportCorrectionTest : public testing::Test {
 protected:
