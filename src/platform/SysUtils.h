@@ -74,5 +74,8 @@ bool FileExists(const std::string& fileName);
 // settings, else the administrator's, and the log in the user's state folder. backend
 std::string SettingsFileName(const std::string& ProgramDir);
 std::string LogFileName(const std::string& ProgramDir);
+// The two files' own names, whatever folder holds them.
+inline constexpr const char* SettingsFileLeaf = "Pendulix.ini";
+inline constexpr const char* LogFileLeaf = "Pendulix.log";
 
 } // namespace tk

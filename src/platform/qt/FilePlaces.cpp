@@ -2,6 +2,8 @@
 // run's folders taken from its account alone.
 #include "platform/qt/FilePlaces.h"
 
+#include "platform/SysUtils.h"
+
 namespace tk::qt {
 
 namespace {
@@ -41,11 +43,12 @@ TUserFolders RunFolders(bool root, const std::function<const char*(const char*)>
 
 TFilePlaces FilePlaces(const std::string& ProgramDir, const TUserFolders& user,
                        const std::function<bool(const std::string&)>& exists) {
-    const std::string portable = ProgramDir + "Pendulix.ini";
+    const std::string portable = ProgramDir + SettingsFileLeaf;
     if (exists(portable))
-        return {portable, ProgramDir + "Pendulix.log"};
+        return {portable, ProgramDir + LogFileLeaf};
     TFilePlaces places;
-    const std::string own = user.config.empty() ? "" : user.config + "/pendulix/Pendulix.ini";
+    const std::string own =
+        user.config.empty() ? "" : user.config + "/pendulix/" + SettingsFileLeaf;
     if (!own.empty() && exists(own))
         places.settings = own;
     else if (exists(SystemSettingsFile) || own.empty())
@@ -53,7 +56,7 @@ TFilePlaces FilePlaces(const std::string& ProgramDir, const TUserFolders& user,
     else
         places.settings = own;
     places.log =
-        user.state.empty() ? ProgramDir + "Pendulix.log" : user.state + "/pendulix/Pendulix.log";
+        user.state.empty() ? ProgramDir + LogFileLeaf : user.state + "/pendulix/" + LogFileLeaf;
     return places;
 }
 

@@ -1,17 +1,9 @@
 // File names on Windows: a directory ends at "\" or at the drive's ":". The settings and the
-// log are always beside the program.
+// log are always beside the program (portable/BesideProgram.cpp).
 #include "platform/SysUtils.h"
 
 namespace tk {
 
 const char* const PathDelimiters = "\\:";
-
-std::string SettingsFileName(const std::string& ProgramDir) {
-    return ProgramDir + "Pendulix.ini";
-}
-
-std::string LogFileName(const std::string& ProgramDir) {
-    return ProgramDir + "Pendulix.log";
-}
 
 } // namespace tk
