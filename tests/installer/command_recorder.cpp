@@ -14,6 +14,8 @@
 // PENDULIX_RECORD_FAIL=<program> makes that program fail (status 5, "access denied") once
 // recorded; PENDULIX_RECORD_PLANT=<name> makes it put an empty file of that name in the folder
 // first, as another user racing the installer would. Otherwise it does nothing: status 0.
+#include "win32/tools/Wide.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -23,16 +25,7 @@
 
 namespace {
 
-std::string Utf8(const std::wstring& wide) {
-    if (wide.empty())
-        return {};
-    const int size = static_cast<int>(wide.size());
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
-    return text;
-}
+using wintest::Utf8;
 
 std::wstring Environment(const wchar_t* name) {
     std::vector<wchar_t> value(32768);

@@ -4,6 +4,8 @@
 #include "platform/Files.h"
 
 #include "platform/SysUtils.h"
+#include "support/FileReadCases.h"
+#include "support/TestFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -31,42 +33,21 @@ public:
     ~Bounded() { alarm(0); }
 };
 
-class FilesTest : public testing::Test {
+class FilesTest : public TestFolder {
 protected:
+    FilesTest() : TestFolder("pendulix-files-") {}
     void SetUp() override {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("pendulix-files-") + info->name();
-        for (char& ch : name)
-            ch = ch == '/' ? '_' : ch;
-        folder_ = fs::path(testing::TempDir()) / name;
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
+        TestFolder::SetUp();
         // What another user owns elsewhere and must never see written or read through a link.
-        secret_ = fs::path(testing::TempDir()) / (name + ".secret");
+        secret_ = folder_.string() + ".secret";
         Write(secret_, "secret\n");
         fs::permissions(secret_, fs::perms::owner_read | fs::perms::owner_write);
     }
     void TearDown() override {
-        fs::remove_all(folder_);
+        TestFolder::TearDown();
         fs::remove(secret_);
     }
 
-    static void Write(const fs::path& file, const std::string& bytes) {
-        std::ofstream(file, std::ios::binary) << bytes;
-    }
-    static std::string Read(const fs::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder_))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    fs::path folder_;
     fs::path secret_;
 };
 
@@ -76,42 +57,30 @@ std::size_t OpenDescriptors() {
         std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
-struct ReadCase {
-    const char* name;
-    // Makes the file to read (its name given), or leaves it missing.
-    std::function<void(const fs::path& file, const fs::path& secret)> make;
-    bool read;
-    std::string bytes;
-};
-
-const std::size_t kLimit = 10;
-
 TEST_F(FilesTest, ReadRegularFileRefusesEveryHostileShape) {
-    const ReadCase cases[] = {
-        {"Regular", [](auto& f, auto&) { Write(f, "a\r\nb"); }, true, "a\r\nb"},
-        {"Empty", [](auto& f, auto&) { Write(f, ""); }, true, ""},
-        {"AtTheBound", [](auto& f, auto&) { Write(f, "0123456789"); }, true, "0123456789"},
-        {"OverTheBound", [](auto& f, auto&) { Write(f, "0123456789A"); }, false, ""},
-        {"Missing", [](auto&, auto&) {}, false, ""},
-        {"LinkToAPrivateFile", [](auto& f, auto& s) { fs::create_symlink(s, f); }, false, ""},
-        {"LinkToARegularFile",
-         [](auto& f, auto&) {
-             Write(fs::path(f).replace_filename("target"), "target");
-             fs::create_symlink("target", f);
-         },
-         false, ""},
-        {"LinkToDevZero", [](auto& f, auto&) { fs::create_symlink("/dev/zero", f); }, false, ""},
-        {"Fifo", [](auto& f, auto&) { ASSERT_EQ(mkfifo(f.c_str(), 0666), 0); }, false, ""},
-        {"Folder", [](auto& f, auto&) { fs::create_directory(f); }, false, ""},
-    };
+    std::vector<testing_files::ReadCase> cases = testing_files::ReadCasesOfEveryBackend();
+    const fs::path secret = secret_;
+    cases.insert(
+        cases.end(),
+        {
+            {"LinkToAPrivateFile", [secret](auto& f) { fs::create_symlink(secret, f); }, false, ""},
+            {"LinkToARegularFile",
+             [](auto& f) {
+                 Write(fs::path(f).replace_filename("target"), "target");
+                 fs::create_symlink("target", f);
+             },
+             false, ""},
+            {"LinkToDevZero", [](auto& f) { fs::create_symlink("/dev/zero", f); }, false, ""},
+            {"Fifo", [](auto& f) { ASSERT_EQ(mkfifo(f.c_str(), 0666), 0); }, false, ""},
+        });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path file = folder_ / c.name;
-        c.make(file, secret_);
+        c.make(file);
         std::string bytes = "before";
         const Bounded bounded;
         const std::size_t open = OpenDescriptors();
-        EXPECT_EQ(ReadRegularFile(file.string(), kLimit, bytes), c.read);
+        EXPECT_EQ(ReadRegularFile(file.string(), testing_files::kReadLimit, bytes), c.read);
         EXPECT_EQ(bytes, c.bytes);
         EXPECT_EQ(OpenDescriptors(), open);
     }

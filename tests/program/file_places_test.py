@@ -20,7 +20,6 @@ from pathlib import Path
 import harness
 from harness import Network, ProgramDir, check, default_listen, ini_bytes
 
-SKIPPED = 77  # ctest's SKIP_RETURN_CODE for program tests
 END_BOUND = 30  # seconds for one whole run, sandbox start included
 
 LOGS = {"SilentMode": 1, "AskDisconnect": 0, "LogFile": 1}
@@ -138,15 +137,10 @@ def run_case(case, user):
 
 
 def main():
-    harness.require_sandbox()
-    if harness.is_windows_program(harness.program_file()):
-        print("skipped: the Windows program keeps its files beside itself")
-        return SKIPPED
-    user = harness.other_user()
-    if os.geteuid() != 0 or user is None:
-        print(SKIPPED_NOTE)
-        return SKIPPED
-    return harness.run_cases(CASES, lambda case: run_case(case, user), sys.argv[1:])
+    return harness.main_of_cases(
+        CASES, run_case,
+        linux_only="skipped: the Windows program keeps its files beside itself",
+        second_user=SKIPPED_NOTE)
 
 
 if __name__ == "__main__":

@@ -609,6 +609,20 @@ def drawn_picture(window, seconds=10):
     return wait_for(settled, seconds, poll=0.05)
 
 
+def message_box(process, seconds):
+    """Waits, while `process` runs, for one of its message boxes ("Information" or "Erreur"),
+    takes its caption and its drawn Picture (None when it was never drawn) and closes it with
+    Return: (caption, Picture), or None when no box showed within `seconds`."""
+    box = wait_for_window("^(Information|Erreur)$", process, seconds)
+    if box is None:
+        return None
+    caption = subprocess.run(["xdotool", "getwindowname", box], capture_output=True,
+                             text=True, timeout=20).stdout.strip()
+    drawn = drawn_picture(box)
+    subprocess.run(["xdotool", "key", "Return"], capture_output=True, timeout=20)
+    return caption, drawn
+
+
 def show_box(kind, text, seconds=20):
     """The message box that the Linux program's toolkit draws with `text` ("\r" breaks a line),
     through PENDULIX_SHOW_BOX on this display: kind "error" or "information". Returns its
@@ -617,14 +631,7 @@ def show_box(kind, text, seconds=20):
                                env={**os.environ, "QT_QPA_PLATFORM": "xcb"},
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        box = wait_for_window("^(Information|Erreur)$", process, seconds)
-        if box is None:
-            return None
-        caption = subprocess.run(["xdotool", "getwindowname", box], capture_output=True,
-                                 text=True, timeout=20).stdout.strip()
-        drawn = drawn_picture(box)
-        subprocess.run(["xdotool", "key", "Return"], capture_output=True, timeout=20)
-        return caption, drawn
+        return message_box(process, seconds)
     finally:
         try:
             process.wait(timeout=10)
@@ -675,6 +682,50 @@ def run_cases(cases, run_case, wanted=()):
             print(f"FAIL  {case.name}: {failure}")
         sys.stdout.flush()
     return 1 if failures else 0
+
+
+SKIPPED = 77  # ctest's SKIP_RETURN_CODE for the program tests
+
+
+def main_of_cases(cases, run_case, linux_only=None, root=None, second_user=None, display=None,
+                  needs_display=None, also=()):
+    """A program test's main(): inside the sandbox, runs the cases named on the command line
+    (all when none is) through run_cases, unless this run lacks what they need; then it prints
+    the need's note and returns SKIPPED. Each keyword given is one need's note, looked at in
+    this order:
+      linux_only  the Linux program (the Windows one has nothing of this to check)
+      root        the sandbox's root
+      second_user root and a second user; run_case is then called as run_case(case, uid)
+      display     an X display and xdotool; with `needs_display` (case -> bool) only the cases
+                  that need them are left out, and the others run
+      also        more needs, as (holds, note) pairs: holds() says whether this run has it"""
+    require_sandbox()
+
+    def skip(note):
+        print(note)
+        return SKIPPED
+
+    if linux_only is not None and is_windows_program(program_file()):
+        return skip(linux_only)
+    if root is not None and os.geteuid() != 0:
+        return skip(root)
+    run = run_case
+    if second_user is not None:
+        uid = other_user()
+        if os.geteuid() != 0 or uid is None:
+            return skip(second_user)
+
+        def run(case):
+            return run_case(case, uid)
+    if display is not None and (not os.environ.get("DISPLAY") or shutil.which("xdotool") is None):
+        if needs_display is None:
+            return skip(display)
+        print(display)
+        cases = [case for case in cases if not needs_display(case)]
+    for holds, note in also:
+        if not holds():
+            return skip(note)
+    return run_cases(cases, run, sys.argv[1:])
 
 
 def serve_and_run(argv):

@@ -262,15 +262,10 @@ def run_case(case, other):
 
 
 def main():
-    harness.require_sandbox()
-    if harness.is_windows_program(harness.program_file()):
-        print("the Windows program has no other users to try here; see dll_search_test.py")
-        return 77
-    other = harness.other_user()
-    if os.geteuid() != 0 or other is None:
-        print("needs root and a second user: run ctest inside scripts/sandbox --users")
-        return 77
-    return harness.run_cases(CASES, lambda case: run_case(case, other), sys.argv[1:])
+    return harness.main_of_cases(
+        CASES, run_case,
+        linux_only="the Windows program has no other users to try here; see dll_search_test.py",
+        second_user="needs root and a second user: run ctest inside scripts/sandbox --users")
 
 
 if __name__ == "__main__":

@@ -13,7 +13,6 @@ from dataclasses import dataclass
 import harness
 from harness import Network, ProgramDir, SystemBus, check, default_listen
 
-SKIPPED = 77  # ctest's SKIP_RETURN_CODE for program tests
 END_BOUND = 30  # seconds for one whole run, sandbox start included
 QUESTION_BOUND = 15  # seconds for the question to show
 
@@ -161,11 +160,8 @@ def run_case(case):
 
 
 def main():
-    harness.require_sandbox()
-    if harness.is_windows_program(harness.program_file()):
-        print("skipped: NetworkManager is the Linux program's")
-        return SKIPPED
-    return harness.run_cases(CASES, run_case, sys.argv[1:])
+    return harness.main_of_cases(CASES, run_case,
+                                 linux_only="skipped: NetworkManager is the Linux program's")
 
 
 if __name__ == "__main__":

@@ -10,7 +10,6 @@ program's toolkit (PENDULIX_SHOW_BOX) from the correction the log wrote.
 """
 import os
 import re
-import shutil
 import subprocess
 import sys
 from dataclasses import dataclass
@@ -157,12 +156,9 @@ def run_case(case):
 
 
 def main():
-    harness.require_sandbox()
-    cases = CASES
-    if not os.environ.get("DISPLAY") or shutil.which("xdotool") is None:
-        print("no DISPLAY or no xdotool: the window case is left out")
-        cases = CASES[:-1]
-    return harness.run_cases(cases, run_case, sys.argv[1:])
+    return harness.main_of_cases(
+        CASES, run_case, display="no DISPLAY or no xdotool: the window case is left out",
+        needs_display=lambda case: case.check is window_and_result)
 
 
 if __name__ == "__main__":

@@ -115,15 +115,9 @@ def run_case(case):
 
 
 def main():
-    harness.require_sandbox()
-    if harness.is_windows_program(harness.program_file()):
-        print("the Linux program's check")
-        return 77
-    cases = CASES
-    if not os.environ.get("DISPLAY") or shutil.which("xdotool") is None:
-        print("no DISPLAY or no xdotool: the xcb cases are left out")
-        cases = [case for case in CASES if case.platform != "xcb"]
-    return harness.run_cases(cases, run_case, sys.argv[1:])
+    return harness.main_of_cases(CASES, run_case, linux_only="the Linux program's check",
+                                 display="no DISPLAY or no xdotool: the xcb cases are left out",
+                                 needs_display=lambda case: case.platform == "xcb")
 
 
 if __name__ == "__main__":

@@ -14,7 +14,6 @@ accessibility bridge starts), for a start-up run against the time server:
 The user's HOME and XDG_* given beside them must not matter.
 """
 import os
-import shutil
 import sys
 import tempfile
 from dataclasses import dataclass
@@ -94,17 +93,9 @@ def run_case(case):
 
 
 def main():
-    harness.require_sandbox()
-    if harness.is_windows_program(harness.program_file()):
-        print("the Linux program's check")
-        return 77
-    if os.geteuid() != 0:
-        print("runs as the sandbox's root only")
-        return 77
-    if not os.environ.get("DISPLAY") or shutil.which("xdotool") is None:
-        print("needs an X display (scripts/sandbox --x11)")
-        return 77
-    return harness.run_cases(CASES, run_case, sys.argv[1:])
+    return harness.main_of_cases(CASES, run_case, linux_only="the Linux program's check",
+                                 root="runs as the sandbox's root only",
+                                 display="needs an X display (scripts/sandbox --x11)")
 
 
 if __name__ == "__main__":

@@ -16,7 +16,6 @@ no HOME, and the bus outlives the program).
 """
 import ctypes
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -163,20 +162,12 @@ def run_case(case):
 
 
 def main():
-    harness.require_sandbox()
-    if harness.is_windows_program(harness.program_file()):
-        print("the Linux program's check")
-        return 77
-    if os.geteuid() != 0:
-        print("runs as the sandbox's root only")
-        return 77
-    if not os.environ.get("DISPLAY") or shutil.which("xdotool") is None:
-        print("needs an X display (scripts/sandbox --x11) and xdotool")
-        return 77
-    if machine_id() is None:
-        print("no D-Bus machine id: the D-Bus library would start no session bus anyway")
-        return 77
-    return harness.run_cases(CASES, run_case, sys.argv[1:])
+    return harness.main_of_cases(
+        CASES, run_case, linux_only="the Linux program's check",
+        root="runs as the sandbox's root only",
+        display="needs an X display (scripts/sandbox --x11) and xdotool",
+        also=[(lambda: machine_id() is not None,
+               "no D-Bus machine id: the D-Bus library would start no session bus anyway")])
 
 
 if __name__ == "__main__":

@@ -70,51 +70,16 @@ def xdotool(*args):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20)
 
 
-def pixels(window):
-    """The window's size and its pixels, as raw RGB."""
-    size = xdotool("getwindowgeometry", window).stdout.split("Geometry:")[-1].strip()
-    picture = subprocess.run(["import", "-window", window, "rgb:-"], capture_output=True,
-                             timeout=20).stdout
-    return size, picture
-
-
-def settled(window, like=None, seconds=DRAW_BOUND):
-    """The window's picture once drawn: two photographs alike and not of one colour (or, with
-    `like`, once equal to it). The last photograph at the bound."""
-    deadline = time.monotonic() + seconds
-    last = pixels(window)
-    while time.monotonic() < deadline:
-        current = pixels(window)
-        if current == (like or last) and len(set(current[1])) > 1:
-            return current
-        last = current
-    return last
-
-
-def photograph_box(process, seconds):
-    """Waits for a result box, photographs it and closes it: (caption, picture) or None."""
-    box = harness.wait_for_window("^(Information|Erreur)$", process, seconds)
-    if box is None:
-        return None
-    caption = xdotool("getwindowname", box).stdout.strip()
-    picture = settled(box)
-    xdotool("key", "Return")
-    return caption, picture
-
-
-def expected_box(kind, text):
-    """The box that the program's toolkit draws with `text`: (caption, picture)."""
-    process = subprocess.Popen([str(harness.env_path("PENDULIX_SHOW_BOX")), kind, text],
-                               env={**os.environ, "QT_QPA_PLATFORM": "xcb"},
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+def drawn_as(window, like):
+    """`like` once the window shows it again (a window shown anew is drawn in a few passes)."""
     try:
-        return photograph_box(process, 20)
-    finally:
-        try:
-            process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+        return like if like is not None and harness.picture(window) == like else None
+    except (harness.HarnessError, subprocess.CalledProcessError):
+        return None  # not mapped again yet
+
+
+def size(picture):
+    return f"{picture.width}x{picture.height}" if picture is not None else "none: never drawn"
 
 
 class Driver:
@@ -123,7 +88,7 @@ class Driver:
     def __init__(self, case, asked):
         self.case = case
         self.asked_file = asked
-        self.box = None  # (caption, picture)
+        self.box = None  # (caption, harness.Picture)
         self.redrawn = None  # (window before, window after it was hidden and shown again)
 
     def asked(self, process):
@@ -140,11 +105,12 @@ class Driver:
         if self.case.slow:
             main = harness.wait_for_window("^Pendulix$", process, 20)
             if main is not None and self.asked(process):
-                before = settled(main)
+                before = harness.drawn_picture(main, DRAW_BOUND)
                 xdotool("windowunmap", "--sync", main)
                 xdotool("windowmap", "--sync", main)
-                self.redrawn = (before, settled(main, like=before))
-        self.box = photograph_box(process, BOUND - 5)
+                after = harness.wait_for(lambda: drawn_as(main, before), DRAW_BOUND, poll=0.05)
+                self.redrawn = (before, after)
+        self.box = harness.message_box(process, BOUND - 5)
 
 
 def start_bus(stack, case, asked):
@@ -177,7 +143,7 @@ def run_case(case):
         if case.slow:
             check(driver.redrawn is not None, "the main window was not found", result)
             before, after = driver.redrawn
-            check(before[1] and before == after and len(set(before[1])) > 1,
+            check(before is not None and before == after,
                   "the window was not redrawn while the answer was awaited", result)
             check(result.elapsed >= SLOW, "the answer was not awaited", result)
         check(driver.box is not None, "no result box was shown", result)
@@ -189,12 +155,16 @@ def run_case(case):
         check(len(corrections) == 1, "the log misses the correction", result)
 
         kind = "information" if case.box == DONE else "error"
-        caption, picture = expected_box(kind, f"{corrections[0]}\r{case.box}")
+        expected = harness.show_box(kind, f"{corrections[0]}\r{case.box}")
+        check(expected is not None and expected[1] is not None,
+              "the toolkit's own box did not show", result)
+        caption, picture = expected
         check(driver.box[0] == caption, f"the box is {driver.box[0]!r}, not {caption!r}",
               result)
-        check(driver.box[1][1] and driver.box[1] == picture,
-              f"the box is not the one that reads {corrections[0]!r} then "
-              f"{case.box!r} (size {driver.box[1][0]}, expected {picture[0]})", result)
+        drawn = driver.box[1]
+        check(drawn is not None and drawn == picture,
+              f"the box is not the one that reads {corrections[0]!r} then {case.box!r} "
+              f"(size {size(drawn)}, expected {size(picture)})", result)
         check(lines[0].endswith(REFUSED_END) == (case.box != DONE),
               f"the log line's end is wrong: {lines[0]!r}", result)
 

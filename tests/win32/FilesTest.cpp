@@ -3,6 +3,8 @@
 #include "platform/Files.h"
 
 #include "platform/SysUtils.h"
+#include "support/FileReadCases.h"
+#include "support/TestFolder.h"
 
 #include <windows.h>
 
@@ -19,61 +21,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Win32Files : public testing::Test {
+class Win32Files : public TestFolder {
 protected:
-    void SetUp() override {
-        folder_ = fs::path(testing::TempDir()) /
-                  (std::string("pendulix-files-") +
-                   testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
+    Win32Files() : TestFolder("pendulix-files-") {}
     void TearDown() override {
         for (const auto& entry : fs::directory_iterator(folder_))
             SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
-        fs::remove_all(folder_);
+        TestFolder::TearDown();
     }
-    static void Write(const fs::path& file, const std::string& bytes) {
-        std::ofstream(file, std::ios::binary) << bytes;
-    }
-    static std::string Read(const fs::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder_))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    fs::path folder_;
 };
 
 TEST_F(Win32Files, ReadRegularFileKeepsToItsBoundAndRefusesFolders) {
-    const struct {
-        const char* name;
-        const char* bytes; // nullptr: a folder of that name
-        bool read;
-    } cases[] = {
-        {"AtTheBound", "0123456789", true},
-        {"OverTheBound", "0123456789A", false},
-        {"Empty", "", true},
-        {"Folder", nullptr, false},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : tk::testing_files::ReadCasesOfEveryBackend()) {
         SCOPED_TRACE(c.name);
         const fs::path file = folder_ / c.name;
-        if (c.bytes != nullptr)
-            Write(file, c.bytes);
-        else
-            fs::create_directory(file);
+        c.make(file);
         std::string bytes = "before";
-        EXPECT_EQ(tk::ReadRegularFile(file.string(), 10, bytes), c.read);
-        EXPECT_EQ(bytes, c.read ? std::string(c.bytes) : std::string());
+        EXPECT_EQ(tk::ReadRegularFile(file.string(), tk::testing_files::kReadLimit, bytes), c.read);
+        EXPECT_EQ(bytes, c.bytes);
     }
-    std::string bytes;
-    EXPECT_FALSE(tk::ReadRegularFile((folder_ / "missing").string(), 10, bytes));
 }
 
 // The first rewrite creates the log, the second replaces it; a file at the name older

@@ -4,6 +4,7 @@
 #include "platform/Folders.h"
 
 #include "platform/SysUtils.h"
+#include "support/TestFolder.h"
 
 #include <windows.h>
 
@@ -17,29 +18,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Win32Folders : public testing::Test {
+class Win32Folders : public TestFolder {
 protected:
-    void SetUp() override {
-        top_ = fs::path(testing::TempDir()) /
-               (std::string("pendulix-folders-") +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(top_);
-        fs::create_directories(top_);
-    }
-    void TearDown() override { fs::remove_all(top_); }
+    Win32Folders() : TestFolder("pendulix-folders-") {}
     std::string Name(const fs::path& path) const { return path.string(); }
-
-    fs::path top_;
 };
 
 TEST_F(Win32Folders, MissingFoldersAreMadeOnlyWhenAsked) {
-    const std::string log = Name(top_ / "state" / "pendulix" / "Pendulix.log");
+    const std::string log = Name(folder_ / "state" / "pendulix" / "Pendulix.log");
     EXPECT_FALSE(tk::TFolder::OfFile(log, false).IsOpen());
-    EXPECT_FALSE(fs::exists(top_ / "state"));
+    EXPECT_FALSE(fs::exists(folder_ / "state"));
     const tk::TFolder folder = tk::TFolder::OfFile(log, true);
     ASSERT_TRUE(folder.IsOpen());
-    EXPECT_TRUE(fs::is_directory(top_ / "state" / "pendulix"));
-    EXPECT_EQ(folder.Path(), Name(top_ / "state" / "pendulix") + "\\");
+    EXPECT_TRUE(fs::is_directory(folder_ / "state" / "pendulix"));
+    EXPECT_EQ(folder.Path(), Name(folder_ / "state" / "pendulix") + "\\");
     folder.ReplaceContents("Pendulix.log", "one\r\n");
     EXPECT_TRUE(folder.Holds("Pendulix.log"));
     EXPECT_EQ(folder.ReadWhole("Pendulix.log", 100), "one\r\n");
@@ -47,8 +39,8 @@ TEST_F(Win32Folders, MissingFoldersAreMadeOnlyWhenAsked) {
 }
 
 TEST_F(Win32Folders, AFileInAFoldersPlaceIsRefusedWithItsCode) {
-    std::ofstream(top_ / "state") << "x";
-    const std::string log = Name(top_ / "state" / "pendulix" / "Pendulix.log");
+    std::ofstream(folder_ / "state") << "x";
+    const std::string log = Name(folder_ / "state" / "pendulix" / "Pendulix.log");
     // Read at start-up: no log yet. Made at the log stage: refused, saying why.
     EXPECT_FALSE(tk::TFolder::OfFile(log, false).IsOpen());
     try {
@@ -59,15 +51,15 @@ TEST_F(Win32Folders, AFileInAFoldersPlaceIsRefusedWithItsCode) {
         EXPECT_EQ(e.Kind, "pas un dossier");
         EXPECT_EQ(e.SystemCode, ERROR_DIRECTORY);
     }
-    EXPECT_TRUE(fs::is_regular_file(top_ / "state"));
+    EXPECT_TRUE(fs::is_regular_file(folder_ / "state"));
 }
 
 TEST_F(Win32Folders, OneHandleHoldsTheLockAtATime) {
-    const std::string log = Name(top_ / "Pendulix.log");
+    const std::string log = Name(folder_ / "Pendulix.log");
     tk::TFolder first = tk::TFolder::OfFile(log, false);
     tk::TFolder second = tk::TFolder::OfFile(log, false);
     ASSERT_EQ(first.TryLock("Pendulix.log"), tk::TFolder::TLock::Held);
-    EXPECT_TRUE(fs::exists(top_ / "Pendulix.log.lock"));
+    EXPECT_TRUE(fs::exists(folder_ / "Pendulix.log.lock"));
     EXPECT_EQ(second.TryLock("Pendulix.log"), tk::TFolder::TLock::Busy);
     first.Unlock();
     EXPECT_EQ(second.TryLock("Pendulix.log"), tk::TFolder::TLock::Held);
@@ -76,14 +68,14 @@ TEST_F(Win32Folders, OneHandleHoldsTheLockAtATime) {
     EXPECT_EQ(first.TryLock("Pendulix.log"), tk::TFolder::TLock::Held)
         << "a TFolder that goes lets its lock go";
     first.Unlock();
-    EXPECT_FALSE(fs::exists(top_ / "Pendulix.log.lock")) << "left beside the log";
+    EXPECT_FALSE(fs::exists(folder_ / "Pendulix.log.lock")) << "left beside the log";
 }
 
 TEST_F(Win32Folders, ALockThatCannotBeHadIsNotWaitedFor) {
     EXPECT_EQ(tk::TFolder().TryLock("Pendulix.log"), tk::TFolder::TLock::Unavailable);
-    tk::TFolder gone = tk::TFolder::OfFile(Name(top_ / "gone" / "Pendulix.log"), true);
+    tk::TFolder gone = tk::TFolder::OfFile(Name(folder_ / "gone" / "Pendulix.log"), true);
     ASSERT_TRUE(gone.IsOpen());
-    fs::remove(top_ / "gone");
+    fs::remove(folder_ / "gone");
     EXPECT_EQ(gone.TryLock("Pendulix.log"), tk::TFolder::TLock::Unavailable);
 }
 

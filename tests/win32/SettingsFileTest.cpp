@@ -3,6 +3,8 @@
 // any other file reads as the defaults, and the file read cannot change while it is being read.
 #include "platform/IniFiles.h"
 
+#include "support/TestFolder.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -18,19 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SettingsFile : public testing::Test {
+class SettingsFile : public TestFolder {
 protected:
-    void SetUp() override {
-        folder_ = fs::path(testing::TempDir()) /
-                  (std::string("pendulix-settings-") +
-                   testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-    static void Write(const fs::path& file, const std::string& bytes) {
-        std::ofstream(file, std::ios::binary) << bytes;
-    }
+    SettingsFile() : TestFolder("pendulix-settings-") {}
     // Settings that say LogFile=1, padded with blank bytes to `size`.
     static std::string Padded(std::size_t size) {
         std::string bytes = "[config]\r\nLogFile=1\r\n";
@@ -38,7 +30,6 @@ protected:
             bytes.resize(size, ' ');
         return bytes;
     }
-    fs::path folder_;
 };
 
 TEST_F(SettingsFile, AFileOutsideTheRulesGivesTheDefaults) {

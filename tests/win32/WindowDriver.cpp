@@ -1,6 +1,8 @@
 // Test helpers for the Win32 toolkit (see WindowDriver.h).
 #include "win32/WindowDriver.h"
 
+#include "win32/tools/Wide.h"
+
 #include <algorithm>
 #include <map>
 
@@ -15,15 +17,7 @@ std::wstring WideTextOf(HWND window) {
 }
 
 std::string TextOf(HWND window) {
-    const std::wstring wide = WideTextOf(window);
-    if (wide.empty())
-        return {};
-    const int size = static_cast<int>(wide.size());
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
-    return text;
+    return Utf8(WideTextOf(window));
 }
 
 std::wstring ClassOf(HWND window) {

@@ -10,6 +10,8 @@
 //
 // Properties are printed one "key=value" a line, in UTF-8. Exit status: 0 done, 1 no such
 // window, 2 bad usage.
+#include "win32/tools/Wide.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -21,24 +23,8 @@
 
 namespace {
 
-std::string Utf8(const std::wstring& wide) {
-    if (wide.empty())
-        return {};
-    const int size = static_cast<int>(wide.size());
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
-    return text;
-}
-
-std::wstring Wide(const char* text) {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length);
-    wide.resize(wide.size() - 1);
-    return wide;
-}
+using wintest::Utf8;
+using wintest::Wide;
 
 std::wstring TextOf(HWND window) {
     // WM_GETTEXT crosses processes; GetWindowText would not read another process's controls.
