@@ -60,8 +60,9 @@ Clock& TheClock();
 // client's OnConnect, standing for a server that takes its time) and when the message loop
 // would sleep: with no socket waiting for its peer, the loop moves it straight to the next
 // timer instead of sleeping; while a socket waits, the loop sleeps for real and moves it by the
-// time slept when nothing came. So a run's waits cost no real time. Name lookups are not waited
-// for: tests that drive the clock give dotted addresses.
+// time slept when nothing came. So a run's waits cost no real time. A name lookup takes no
+// time on it: while a lookup's thread is away the loop glances for its answer in real time
+// and leaves the clock alone, so tests that drive it give dotted addresses or scripted names.
 struct MonotonicState {
     bool driven = false;
     MonotonicClock::time_point now{}; // the reading while driven

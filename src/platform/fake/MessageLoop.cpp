@@ -247,9 +247,13 @@ void WaitForMessage() {
         monotonic.now = nextDue; // nothing but a timer can come: no need to sleep for it
         return;
     }
-    if (monotonic.driven && lookupAway && !socketWaiting &&
-        (timeoutMs < 0 || timeoutMs > LookupGlance))
-        timeoutMs = LookupGlance;
+    if (monotonic.driven && lookupAway && !socketWaiting) {
+        // A lookup takes no time on the driven clock, however long its thread takes to run:
+        // glance for its answer in real time and leave the clock where it is.
+        std::vector<pollfd> fds{{loop.wake[0], POLLIN, 0}};
+        PollSockets(fds, timeoutMs < 0 ? LookupGlance : std::min(timeoutMs, LookupGlance));
+        return;
+    }
     std::vector<pollfd> fds{{loop.wake[0], POLLIN, 0}};
     const bool anySocket = !PollSockets(fds, timeoutMs).empty();
     if (monotonic.driven && timeoutMs >= 0 && !anySocket && fds[0].revents == 0)
