@@ -558,7 +558,12 @@ def button_point(window):
     return x + left + width // 2, y + top + height // 2
 
 
-def click(point):
+def click(point, window=None):
+    """A click at a point of the screen; `window`, when given, is raised first, so that no
+    other window shown meanwhile (a Wine desktop) takes the click."""
+    if window is not None:
+        subprocess.run(["xdotool", "windowraise", window], check=True, capture_output=True,
+                       timeout=20)
     x, y = point
     subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True,
                    capture_output=True, timeout=20)

@@ -13,6 +13,7 @@ from dataclasses import dataclass
 import harness
 from harness import Network, ProgramDir, SystemBus, check, default_listen
 
+WORKS_THE_DISPLAY = True  # tests/program/CMakeLists.txt: never beside another such test
 END_BOUND = 30  # seconds for one whole run, sandbox start included
 QUESTION_BOUND = 15  # seconds for the question to show
 
@@ -51,6 +52,7 @@ ACTIVATE = """
 ret = self.activate_connection(self, args[0], args[1], args[2])
 import dbus
 from gi.repository import GLib
+
 def online(manager=self, active=ret):
     manager.Set('org.freedesktop.NetworkManager', 'PrimaryConnection', active)
     manager.Set('org.freedesktop.NetworkManager', 'State', dbus.UInt32(70))

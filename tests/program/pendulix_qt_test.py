@@ -19,6 +19,7 @@ from harness import (DAYTIME_PORT, NO_CONNECTION, SETTING_REFUSED, TIME_PORT, Ne
                      check)
 
 ONLY_FOR = "linux"
+WORKS_THE_DISPLAY = True  # tests/program/CMakeLists.txt: never beside another such test
 
 AHEAD = 300  # seconds the server's clock is ahead of the machine's
 AHEAD_SERVER = {TIME_PORT: f"now:{AHEAD}", DAYTIME_PORT: f"daytime-now:{AHEAD}"}
@@ -113,7 +114,7 @@ class Driver:
         drawn = harness.drawn_picture(window)
         harness.screenshot("pendulix-qt-window", window)
         self.window_fault = check_window_drawn(drawn) if drawn else "the window was not drawn"
-        harness.click(harness.button_point(window))
+        harness.click(harness.button_point(window), window)
         box = harness.wait_for_window("^Erreur$", process, END_BOUND)
         if box is None:
             return

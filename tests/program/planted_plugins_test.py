@@ -29,6 +29,8 @@ from pathlib import Path
 import harness
 from harness import DAYTIME_PORT, TIME_PORT, Network, ProgramDir, check
 
+WORKS_THE_DISPLAY = True  # tests/program/CMakeLists.txt: never beside another such test
+
 WINDOW_BOUND = 15  # seconds for the window to show
 SHOWN_FOR = 2  # seconds the window stays up before the run is stopped
 END_BOUND = 30

@@ -23,6 +23,7 @@ import harness
 from harness import DAYTIME_PORT, TIME_PORT, Network, ProgramDir, SystemBus, check
 
 ONLY_FOR = "linux"
+WORKS_THE_DISPLAY = True  # tests/program/CMakeLists.txt: never beside another such test
 BOUND = 60  # seconds for one run
 SETTINGS = {"AutoSynchro": 1, "SilentMode": 1, "AskDisconnect": 0, "LogFile": 1}
 ANSWERING = {TIME_PORT: "now", DAYTIME_PORT: "daytime-now"}

@@ -27,6 +27,8 @@ from pathlib import Path
 import harness
 from harness import ProgramDir, check
 
+WORKS_THE_DISPLAY = True  # tests/program/CMakeLists.txt: never beside another such test
+
 WINDOW_BOUND = 15  # seconds for the window to show
 OWNER_BOUND = 10  # seconds for the X server to give the selection
 SHOWN_FOR = 2  # seconds the window stays up before the run is stopped

@@ -19,6 +19,8 @@ import harness
 from harness import (DAYTIME_PORT, SERVER_NAME, TIME_PORT, Network, ProgramDir, check,
                      hosts_entry, listen)
 
+WORKS_THE_DISPLAY = True  # tests/program/CMakeLists.txt: never beside another such test
+
 END_BOUND = 60  # seconds: a silent address costs 5 s, the 4-second spacing, Wine's start
 QUERY_BOUND = 20  # seconds: from the first connection to the last
 COMPLETE = {"SilentMode": 1, "AskDisconnect": 0, "LogFile": 1, "CorrigeDate": 1}

@@ -25,6 +25,8 @@ from pathlib import Path
 import harness
 from harness import DAYTIME_PORT, TIME_PORT, ProgramDir, SystemBus, TimeServer, check
 
+WORKS_THE_DISPLAY = True  # tests/program/CMakeLists.txt: never beside another such test
+
 AHEAD = 7200  # seconds the server's clock is ahead of the machine's
 BOUND = 60  # seconds for one run; the slow answer takes SLOW of them
 SLOW = 27  # beyond the 25 s that D-Bus gives an answer by default
