@@ -17,6 +17,9 @@ using TimerId = std::uintptr_t; // 0: no timer
 // Starts a one-shot timer of `ms` milliseconds, counted from this call; `onElapsed` runs once
 // when it elapses (only while messages are processed). Returns 0 when the system refuses one.
 TimerId StartTimer(unsigned ms, std::function<void()> onElapsed);
+// The failure of a wait whose timer the system refused: "Aucun timer".
+inline constexpr const char* NoTimerText = "Aucun timer";
+inline constexpr const char* NoTimerKind = "minuterie refusée par le système";
 // Cancels a timer; harmless for one that already elapsed.
 void StopTimer(TimerId id);
 

@@ -22,7 +22,7 @@ void ProcessMessagesUntilTime(MonotonicClock::time_point deadline) {
             static_cast<unsigned>(std::min<long long>(ms, std::numeric_limits<unsigned>::max())),
             [&elapsed] { elapsed = true; });
         if (timer == 0)
-            throw Exception("Aucun timer", "minuterie refusée par le système");
+            throw Exception(NoTimerText, NoTimerKind);
         try {
             while (!elapsed) {
                 Application->ProcessMessages();

@@ -25,8 +25,6 @@ namespace {
 
 constexpr int ReceiveChunk = 16384;
 const char* const StartupFailedText = "L'initialisation des sockets Windows a échoué";
-const char* const NoTimerText = "Aucun timer";
-const char* const NoTimerKind = "aucun timer";
 
 } // namespace
 

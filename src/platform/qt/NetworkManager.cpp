@@ -222,7 +222,7 @@ bool NetworkManagerActivate(int boundMs) {
     bool timedOut = false;
     const TimerId bound = StartTimer(static_cast<unsigned>(boundMs), [&] { timedOut = true; });
     if (bound == 0) {
-        TraceFailure("NetworkManager", "Aucun timer", "connexion non attendue");
+        TraceFailure("NetworkManager", NoTimerText, NoTimerKind);
         return connected;
     }
     // Without a signal to follow, the state is asked once more at the bound.
